@@ -1,0 +1,72 @@
+#pragma once
+// The one database session of the module ("Data_Base") and the way a host opens one.
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(const QSqlDatabase& db) { adopt(db); }
+
+    // The module-wide connection every query of the module names.
+    static Connection& dataBase();
+    static constexpr const char* Name = "Data_Base";
+
+    // Opens a database for a host: a SQLite file path or a postgresql:// URL.
+    // `mayCreate` lets a missing SQLite file (in an existing folder) be created.
+    // Throws db::Error with one clear sentence when it cannot be opened; nothing is changed then.
+    static QSqlDatabase openDatabase(const QString& spec, const QString& connectionName, bool mayCreate);
+    // Closes and removes a connection opened with openDatabase.
+    static void closeDatabase(const QString& connectionName);
+
+    // Adopts an open session: the same session, never a second one. Letting go never closes it.
+    void adopt(const QSqlDatabase& db);
+    void release();
+    bool isAdopted() const { return m_db.isValid() && m_db.isOpen(); }
+
+    QSqlDatabase& qt();
+    Kind kind() const;
+    const Dialect& dialect() const { return Dialect::forKind(kind()); }
+
+    // Connection parameters taken over from the host (NAME=value lines).
+    QStringList& parameters() { return m_params; }
+    QString parameter(const QString& name) const;
+
+    // Transactions: start only when none is running.
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    // Runs a statement without parameters, throwing on failure.
+    void exec(const QString& sql);
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_params;
+};
+
+// Runs work in a transaction of its own unless one is already running.
+template <typename F>
+void inTransaction(Connection& c, F&& work)
+{
+    const bool mine = !c.inTransaction();
+    if (mine)
+        c.startTransaction();
+    try {
+        work();
+        if (mine)
+            c.commit();
+    } catch (...) {
+        if (mine && c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+} // namespace db

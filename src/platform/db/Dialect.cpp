@@ -1,0 +1,139 @@
+#include "Dialect.h"
+
+#include "Error.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace db {
+
+QString exceptionText(const std::exception& e)
+{
+    if (auto* de = dynamic_cast<const Error*>(&e))
+        return de->message();
+    return QString::fromUtf8(e.what());
+}
+
+namespace {
+
+void execOrThrow(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw Error(q.lastError().text());
+}
+
+QString plainName(const QString& sequence)
+{
+    QString s = sequence.trimmed();
+    int dot = s.lastIndexOf('.');
+    if (dot >= 0)
+        s = s.mid(dot + 1);
+    return s.toUpper();
+}
+
+class SqliteDialect final : public Dialect {
+public:
+    Kind kind() const override { return Kind::SQLite; }
+    double nextValue(QSqlDatabase& db, const QString& sequence) const override
+    {
+        QSqlQuery q(db);
+        q.prepare("UPDATE SEQUENCIA SET VALOR = VALOR + 1 WHERE NOME = ? RETURNING VALOR");
+        q.addBindValue(plainName(sequence));
+        if (!q.exec() || !q.next())
+            throw Error(q.lastError().text());
+        return q.value(0).toDouble();
+    }
+    QString createSequenceSql(const QString& sequence) const override
+    {
+        return QStringLiteral("INSERT OR IGNORE INTO SEQUENCIA (NOME, VALOR) VALUES ('%1', 0)")
+            .arg(plainName(sequence));
+    }
+    void prepareSession(QSqlDatabase& db) const override
+    {
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS CLAUSULA_IN (CHAVE INTEGER NOT NULL, "
+                        "NUMERO DOUBLE, DATA DATE, CARACTER VARCHAR(4000))");
+        execOrThrow(db, "CREATE INDEX IF NOT EXISTS temp.IX_CLAUSULA_IN ON CLAUSULA_IN (CHAVE)");
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
+                        "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
+        execOrThrow(db, "INSERT OR IGNORE INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL)");
+    }
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const override
+    {
+        return QStringLiteral("DATE(%1, (%2) || ' days')").arg(dateExpr, daysExpr);
+    }
+    QString nowExpr() const override { return "DATETIME('now', 'localtime')"; }
+    QString todayExpr() const override { return "DATE('now', 'localtime')"; }
+    QString userExpr() const override
+    {
+        return "(SELECT COALESCE(USUARIO, 'ORVEX') FROM SESSAO_ORVEX WHERE ID = 1)";
+    }
+    QString blobType() const override { return "BLOB"; }
+    QString doubleType() const override { return "DOUBLE"; }
+    QString timestampType() const override { return "TIMESTAMP"; }
+    QString insertOrIgnore(const QString& table, const QString& columns, const QString& values,
+                           const QString&) const override
+    {
+        return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)").arg(table, columns, values);
+    }
+};
+
+class PostgresDialect final : public Dialect {
+public:
+    Kind kind() const override { return Kind::PostgreSQL; }
+    double nextValue(QSqlDatabase& db, const QString& sequence) const override
+    {
+        QSqlQuery q(db);
+        q.prepare("SELECT nextval(CAST(? AS regclass))");
+        q.addBindValue(plainName(sequence).toLower());
+        if (!q.exec() || !q.next())
+            throw Error(q.lastError().text());
+        return q.value(0).toDouble();
+    }
+    QString createSequenceSql(const QString& sequence) const override
+    {
+        return QStringLiteral("CREATE SEQUENCE IF NOT EXISTS orvex_fis.%1").arg(plainName(sequence).toLower());
+    }
+    void prepareSession(QSqlDatabase& db) const override
+    {
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS CLAUSULA_IN (CHAVE INTEGER NOT NULL, "
+                        "NUMERO DOUBLE PRECISION, DATA DATE, CARACTER VARCHAR(4000))");
+        execOrThrow(db, "CREATE INDEX IF NOT EXISTS IX_CLAUSULA_IN ON pg_temp.CLAUSULA_IN (CHAVE)");
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
+                        "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
+        execOrThrow(db, "INSERT INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL) "
+                        "ON CONFLICT (ID) DO NOTHING");
+    }
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const override
+    {
+        return QStringLiteral("(CAST(%1 AS DATE) + CAST(%2 AS INTEGER))").arg(dateExpr, daysExpr);
+    }
+    QString nowExpr() const override { return "LOCALTIMESTAMP(0)"; }
+    QString todayExpr() const override { return "CURRENT_DATE"; }
+    QString userExpr() const override
+    {
+        return "UPPER(CAST(current_user AS VARCHAR))";
+    }
+    QString blobType() const override { return "BYTEA"; }
+    QString doubleType() const override { return "DOUBLE PRECISION"; }
+    QString timestampType() const override { return "TIMESTAMP(0)"; }
+    QString insertOrIgnore(const QString& table, const QString& columns, const QString& values,
+                           const QString& keyColumns) const override
+    {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO NOTHING")
+            .arg(table, columns, values, keyColumns);
+    }
+};
+
+} // namespace
+
+const Dialect& Dialect::forKind(Kind k)
+{
+    static const SqliteDialect sqlite;
+    static const PostgresDialect pg;
+    return k == Kind::SQLite ? static_cast<const Dialect&>(sqlite) : static_cast<const Dialect&>(pg);
+}
+
+} // namespace db
