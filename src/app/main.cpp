@@ -1,2 +1,53 @@
+// apuracao: the host program of the accounting-closing module and its command line.
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
-int main() { std::puts("apuracao"); return 0; }
+#include <cstring>
+
+namespace {
+
+const char* Ajuda =
+    "Uso: apuracao COMANDO [opções]\n"
+    "\n"
+    "Comandos:\n"
+    "  demo   [--db DB] [--escala N] [--recriar]\n"
+    "         cria o banco de demonstração (empresas, plano de contas, lançamentos, apurações)\n"
+    "  janela [--db DB] [--modal] [--idioma 1|2|3]\n"
+    "         abre a janela de Apuração Contábil como o programa hospedeiro\n"
+    "         (idioma 1 português, 2 espanhol, 3 inglês)\n"
+    "  ecd    --db DB --apuracao ID --saida ARQUIVO [--filiais 0,2] [--naturezas 1,2] [--ordem N]\n"
+    "         gera o arquivo do SPED ECD da apuração (que precisa estar fechada)\n"
+    "  ecf    --db DB --apuracao ID --saida ARQUIVO\n"
+    "         gera o arquivo do SPED ECF da apuração (que precisa estar fechada)\n"
+    "\n"
+    "DB é o caminho de um arquivo SQLite ou uma URL postgresql://usuario@servidor/banco\n"
+    "(soquete Unix: postgresql://usuario@/banco?host=/pasta). Sem --db: o banco da pasta de dados\n"
+    "do usuário ($XDG_DATA_HOME/apuracao/apuracao.db).\n"
+    "Saída 0 em caso de sucesso; caso contrário a mensagem do sistema na saída de erros.\n"
+    "Sem tela gráfica, a janela abre com QT_QPA_PLATFORM=offscreen; a linha de comando não precisa de tela.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "ajuda")) {
+        std::fputs(Ajuda, stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    const QString comando = QString::fromLocal8Bit(argv[1]);
+    if (comando == "janela")
+        return app::cmdJanela(argc, argv);
+
+    QCoreApplication core(argc, argv);
+    QStringList args = core.arguments().mid(2);
+    if (comando == "demo")
+        return app::cmdDemo(args);
+    if (comando == "ecd")
+        return app::cmdEcd(args);
+    if (comando == "ecf")
+        return app::cmdEcf(args);
+    std::fprintf(stderr, "Comando desconhecido: %s. Use \"apuracao --help\".\n", argv[1]);
+    return 2;
+}

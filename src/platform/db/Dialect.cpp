@@ -59,6 +59,9 @@ public:
         execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
                         "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
         execOrThrow(db, "INSERT OR IGNORE INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL)");
+        // The host hands its connection parameters over on the session itself.
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR(200), "
+                        "C_VALUE VARCHAR(2000), N_VALUE NUMERIC)");
     }
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override
     {
@@ -105,6 +108,8 @@ public:
                         "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
         execOrThrow(db, "INSERT INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL) "
                         "ON CONFLICT (ID) DO NOTHING");
+        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR(200), "
+                        "C_VALUE VARCHAR(2000), N_VALUE NUMERIC)");
     }
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override
     {

@@ -1,0 +1,113 @@
+// apuracao janela: plays the host. Opens the database, leaves the session hand-over rows, loads
+// the module with dlopen and calls its exports in order: DBSync, Ex_F_ApuracaoContabil, LibExit.
+#include "Commands.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/Routines.h"
+#include "platform/hostdb/Schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace app {
+
+int falha(const QString& mensagem)
+{
+    std::fprintf(stderr, "%s\n", mensagem.toLocal8Bit().constData());
+    return 1;
+}
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using ExFn = void (*)(void*, bool);
+using LibExitFn = void (*)();
+
+QString loginDoUsuario()
+{
+    QString u = qEnvironmentVariable("APURACAO_USUARIO");
+    if (u.isEmpty())
+        u = qEnvironmentVariable("USER");
+    return u.isEmpty() ? QString("ORVEX") : u.toUpper();
+}
+
+bool temTela()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int cmdJanela(int argc, char** argv)
+{
+    if (!temTela())
+        return falha("Não há tela gráfica (DISPLAY vazio). Para abrir a janela sem tela use "
+                     "QT_QPA_PLATFORM=offscreen apuracao janela ...; a linha de comando "
+                     "(apuracao --help) funciona sem tela.");
+    QApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments().mid(2);
+    const QString spec = optionValue(args, "--db", defaultDatabase());
+    const bool modal = hasFlag(args, "--modal");
+    const QString idioma = optionValue(args, "--idioma", "1");
+    const QString empresa = optionValue(args, "--empresa", "1");
+
+    const QString nome = "host";
+    try {
+        QSqlDatabase base = db::Connection::openDatabase(spec, nome, false);
+        db::Connection host(base);
+        if (!hostdb::hasSchema(host))
+            return falha(QString("O banco \"%1\" não tem as tabelas do sistema. Crie-o com "
+                                 "\"apuracao demo --db %1\".").arg(spec));
+        hostdb::prepareSession(host);
+        hostdb::Routines::call("ORVEX.PKG_ORVEX.SET_EMPRESA", {empresa.toDouble()}, host);
+        // Hand-over rows: one per connection parameter, on this very session. No password.
+        const QList<QPair<QString, QString>> params = {
+            {"LANGUAGE", idioma}, {"DEFAULT COMPANY", empresa}, {"USER NAME", loginDoUsuario()},
+            {"SERVER NAME", base.driverName() == "QPSQL" ? base.hostName() + "/" + base.databaseName()
+                                                          : base.databaseName()}};
+        int pos = 0;
+        for (const auto& p : params)
+            db::Query::run("INSERT INTO ORVEX_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:N, :C, :P)",
+                           {{"N", "*BDE*" + p.first}, {"C", p.second}, {"P", ++pos}}, host);
+
+        QString lib = qEnvironmentVariable("APURACAO_MODULO");
+        if (lib.isEmpty())
+            lib = QDir(QCoreApplication::applicationDirPath()).filePath("libapuracao_contabil.so");
+        void* h = dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return falha(QString("Não foi possível carregar o módulo %1: %2").arg(lib, dlerror()));
+        auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(h, "DBSync"));
+        auto ex = reinterpret_cast<ExFn>(dlsym(h, "Ex_F_ApuracaoContabil"));
+        auto libExit = reinterpret_cast<LibExitFn>(dlsym(h, "LibExit"));
+        if (!dbsync || !ex || !libExit)
+            return falha("O módulo " + lib + " não exporta DBSync, Ex_F_ApuracaoContabil e LibExit.");
+        dbsync(nullptr, &base, nullptr);
+        ex(nullptr, modal);
+        int rc = 0;
+        if (!modal && !QApplication::topLevelWidgets().isEmpty()) {
+            bool algumaVisivel = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                algumaVisivel = algumaVisivel || w->isVisible();
+            if (algumaVisivel)
+                rc = qapp.exec();
+        }
+        libExit();
+        host.release();
+        base = QSqlDatabase();
+        db::Connection::closeDatabase(nome);
+        // The module's Qt objects are gone; the library itself stays mapped until exit.
+        return rc;
+    } catch (const std::exception& e) {
+        return falha(db::exceptionText(e));
+    }
+}
+
+} // namespace app

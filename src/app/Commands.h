@@ -1,0 +1,20 @@
+#pragma once
+// Sub-commands of the apuracao program. Each returns the process exit status; on failure it has
+// already written the system's message to standard error.
+#include <QStringList>
+
+namespace app {
+
+// Options common to the commands: "--db DB" (a SQLite file path or a postgresql:// URL).
+QString defaultDatabase();              // the user's data folder
+QString optionValue(const QStringList& args, const QString& name, const QString& fallback = {});
+bool hasFlag(const QStringList& args, const QString& name);
+
+int cmdDemo(const QStringList& args);     // apuracao demo [--db DB] [--escala N] [--recriar]
+int cmdJanela(int argc, char** argv);     // apuracao janela [--db DB] [--modal] [--idioma 1|2|3]
+// Writes a failure to standard error and gives the exit status 1.
+int falha(const QString& mensagem);
+int cmdEcd(const QStringList& args);      // apuracao ecd --db DB --apuracao ID --saida FILE [...]
+int cmdEcf(const QStringList& args);      // apuracao ecf --db DB --apuracao ID --saida FILE
+
+} // namespace app
