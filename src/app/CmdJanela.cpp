@@ -9,6 +9,7 @@
 #include "platform/hostdb/Schema.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>

@@ -1,32 +1,28 @@
-// The catalogue of the host database's tables and views.
-#include "Schema.h"
+// The catalogue of the host database's tables and views, joined from the lists of each area.
+#include "TablesParts.h"
 
 namespace hostdb {
 
+using namespace tables_detail;
+
 const QVector<Table>& tables()
 {
-    static const QVector<Table> list = {
-        // Session hand-over written by the host before DBSync.
-        {"orvex", "ORVEX_SESSION",
-         {colText("NAME", 200), colText("C_VALUE", 2000), colNum("N_VALUE", 18, 0)},
-         {}, {"IX_ORVEX_SESSION_NAME:NAME"}, false},
-        // Configuration row with the tax-number masks.
-        {"orvex", "CONFIG_ORVEX",
-         {colInt("ID", true), colText("MASCARA_CNPJ", 30), colText("MASCARA_CPF", 30)},
-         {"ID"}, {}, false},
-        {"orvex_fis", "EMPRESA",
-         {colInt("CODIGO_EMPRESA", true), colText("RAZAO_SOCIAL", 150), colBlob("LOGOTIPO")},
-         {"CODIGO_EMPRESA"}, {}, true},
-        {"orvex_fis", "FILIAL",
-         {colInt("ID_FILIAL", true), colInt("CODIGO_EMPRESA", true), colInt("CODIGO_EMPRESA_FILIAL")},
-         {"ID_FILIAL"}, {"IX_FILIAL_EMPRESA:CODIGO_EMPRESA"}, true},
-    };
+    static const QVector<Table> list = [] {
+        QVector<Table> all = hostTables();
+        all += closingTables();
+        all += lalurTables();
+        return all;
+    }();
     return list;
 }
 
 const QVector<View>& views()
 {
-    static const QVector<View> list = {};
+    static const QVector<View> list = [] {
+        QVector<View> all = hostViews();
+        all += closingViews();
+        return all;
+    }();
     return list;
 }
 
