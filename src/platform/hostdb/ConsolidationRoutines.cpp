@@ -1,0 +1,9 @@
+#include "Routines.h"
+
+namespace hostdb {
+
+void registerConsolidationRoutines()
+{
+}
+
+} // namespace hostdb
