@@ -70,6 +70,14 @@ QSet<QString> existingColumns(db::Connection& c, const Table& t)
     return cols;
 }
 
+// Rows every database starts with: the configuration row with the tax-number masks.
+void seedDefaults(db::Connection& c)
+{
+    db::Query q(c.dialect().insertOrIgnore("CONFIG_ORVEX", "ID, MASCARA_CNPJ, MASCARA_CPF", "1, :CNPJ, :CPF", "ID"), c);
+    q.bind("CNPJ", "99.999.999/9999-99;0;_").bind("CPF", "999.999.999-99;0;_");
+    q.exec();
+}
+
 const QStringList PgSchemas = {"orvex", "orvex_fis", "orvex_fin", "orvex_ger", "orvex_mat"};
 
 } // namespace
@@ -135,6 +143,7 @@ void createSchema(db::Connection& c)
                 c.exec("CREATE VIEW " + v.name + " AS " + v.select);
             }
         }
+        seedDefaults(c);
         c.exec("DELETE FROM " + qualified(k, "orvex", "VERSAO_ESQUEMA"));
         c.exec(QStringLiteral("INSERT INTO %1 (VERSAO) VALUES (%2)")
                    .arg(qualified(k, "orvex", "VERSAO_ESQUEMA"))
@@ -146,6 +155,38 @@ void createSchema(db::Connection& c)
 void prepareSession(db::Connection& c)
 {
     c.dialect().prepareSession(c.qt());
+    if (!hasSchema(c))
+        return;
+    // The companies the session's user may work with (see USUARIO_PERMISSAO): a TEMP view, so
+    // that it follows the session's user.
+    const QString user = c.dialect().userExpr();
+    const QString select =
+        "SELECT E.CODIGO_EMPRESA FROM EMPRESA E\n"
+        " WHERE NOT EXISTS (SELECT 1 FROM USUARIO_PERMISSAO P WHERE P.USUARIO = " + user + ")\n"
+        "    OR EXISTS (SELECT 1 FROM USUARIO_PERMISSAO P WHERE P.USUARIO = " + user +
+        " AND P.TODAS_EMPRESAS = 1)\n"
+        "    OR EXISTS (SELECT 1 FROM USUARIO_EMPRESA U WHERE U.USUARIO = " + user +
+        " AND U.CODIGO_EMPRESA = E.CODIGO_EMPRESA)";
+    if (c.kind() == db::Kind::PostgreSQL) {
+        c.exec("CREATE OR REPLACE TEMP VIEW EMPRESAS_PERMITIDAS AS " + select);
+    } else {
+        c.exec("DROP VIEW IF EXISTS temp.EMPRESAS_PERMITIDAS");
+        c.exec("CREATE TEMP VIEW EMPRESAS_PERMITIDAS AS " + select);
+    }
+}
+
+void advanceSequence(db::Connection& c, const QString& sequence, qint64 atLeast)
+{
+    const QString name = sequence.trimmed().toUpper();
+    if (c.kind() == db::Kind::SQLite) {
+        db::Query::run("UPDATE SEQUENCIA SET VALOR = :V WHERE NOME = :N AND VALOR < :V", {{"V", atLeast}, {"N", name}}, c);
+        return;
+    }
+    const qint64 current = db::Query::scalar("SELECT COALESCE(last_value, 0) FROM pg_sequences WHERE schemaname = "
+                                             "'orvex_fis' AND sequencename = :N",
+                                             {{"N", name.toLower()}}, c).toLongLong();
+    if (current < atLeast)
+        db::Query::run("SELECT setval(CAST(:N AS regclass), :V)", {{"N", "orvex_fis." + name.toLower()}, {"V", atLeast}}, c);
 }
 
 void dropSchema(db::Connection& c)

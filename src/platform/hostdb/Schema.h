@@ -51,7 +51,7 @@ const QVector<View>& views();
 // Extra sequences not tied to a table.
 QStringList extraSequences();
 
-const int SchemaVersion = 1;
+const int SchemaVersion = 2;
 
 // Creates what is missing; harmless when run again. Also prepares the session.
 void createSchema(db::Connection& c);
@@ -59,6 +59,8 @@ void createSchema(db::Connection& c);
 void prepareSession(db::Connection& c);
 // True when the database holds the host schema.
 bool hasSchema(db::Connection& c);
+// Moves a sequence (plain name, "SQ_...") on so that its next value is above `atLeast`; never back.
+void advanceSequence(db::Connection& c, const QString& sequence, qint64 atLeast);
 // Drops everything of the host schema (used by "demo --recriar").
 void dropSchema(db::Connection& c);
 
