@@ -1,0 +1,79 @@
+#pragma once
+// The ECF generator of layout 0009: turns one closed accounting closing into the SPED ECF file
+// (blocks 0, J, K, L, M, V, W, Y and 9). It never shows a window; the closing's ECF action and the
+// command line call GerarArquivoECF.
+#include "ArquivoSped.h"
+#include "Contadores.h"
+#include "EscreveLinhaDelimitada.h"
+#include "PeriodosApuracao.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace db { class Query; }
+
+namespace ecf {
+
+// Values of the closing's 0000 row that later records take as parameters (the driving row).
+struct LinhaMestre {
+    bool presente = false;
+    QDate dataInicial;
+    QDate dataFinal;
+    QString formaApuracao;     // "A" / "T"
+    QString mesBalRed;         // the closing's ECF_MES_BAL_RED when annual, else " "
+    QString formaTribPer;
+    QVariant formaTributacao;  // 1..9
+    QString tipEscPre;
+    QString justificativa;     // ECF_JUSTITICATIVA_DIFERENCA: K915/K935 are written when not empty
+
+    ParametrosPeriodo periodos() const;
+    bool tributacaoReal() const { return formaTribPer == QLatin1String("R") || formaTribPer == QLatin1String("E"); }
+};
+
+class TF_ExportacaoECF_9 {
+public:
+    explicit TF_ExportacaoECF_9(db::Connection& conn = db::Connection::dataBase());
+
+    // Writes the whole file of the closing `IdApuracao` of company `CodigoEmpresa` at `Arquivo`.
+    // The file replaces an earlier one only when the run is complete; any failure raises its
+    // exception and leaves an earlier file untouched.
+    void GerarArquivoECF(double IdApuracao, double CodigoEmpresa, const QString& Arquivo);
+
+    // Block M into the open file; returns the lines written per record type (M990 included).
+    QHash<QString, int> GeraLalurLacs(const QString& arquivo, ArquivoSped& saida, double codigoEmpresa,
+                                      double idApuracao);
+
+    // Progress notices ("Bloco K", ...) for a window or the command line; optional.
+    void setProgresso(std::function<void(const QString&)> f) { m_progresso = std::move(f); }
+
+    // Line counts of the last run.
+    const Contadores& contadores() const { return m_cont; }
+
+private:
+    void bloco0();
+    void blocoJ();
+    void blocoK();
+    void blocoL();
+    void blocoM();
+    void blocosVWY();
+
+    // Writes one line of record `registro` (count 0, "|", type 1) and counts it.
+    void escreve(const Linha& linha, const QString& registro);
+    // Writes every row of an open query as records `registro`; returns the number of rows.
+    int escreveLinhas(db::Query& q, const QString& registro);
+    void avisa(const QString& texto);
+
+    db::Connection& m_conn;
+    ArquivoSped* m_arq = nullptr;
+    Contadores m_cont;
+    LinhaMestre m_mestre;
+    qlonglong m_idApuracao = 0;
+    qlonglong m_codigoEmpresa = 0;
+    std::function<void(const QString&)> m_progresso;
+};
+
+} // namespace ecf
