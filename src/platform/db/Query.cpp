@@ -264,6 +264,7 @@ void Query::exec()
 void Query::describe()
 {
     m_names.clear();
+    m_rawNames.clear();
     m_types.clear();
     if (!m_q || !m_q->isSelect())
         return;
@@ -276,6 +277,7 @@ void Query::describe()
     }
     for (int i = 0; i < rec.count(); ++i) {
         m_names << rec.fieldName(i).toUpper();
+        m_rawNames << rec.fieldName(i);
         FieldType t = FieldType::Unknown;
         if (stmt) {
             const char* decl = sqlite3_column_decltype(stmt, i);
@@ -308,6 +310,7 @@ void Query::close()
         m_q.reset();
     }
     m_names.clear();
+    m_rawNames.clear();
     m_types.clear();
 }
 
@@ -316,6 +319,8 @@ int Query::numRowsAffected() const { return m_q ? m_q->numRowsAffected() : 0; }
 int Query::fieldCount() const { return m_names.size(); }
 
 QString Query::fieldName(int i) const { return m_names.value(i); }
+
+QString Query::rawFieldName(int i) const { return m_rawNames.value(i); }
 
 int Query::fieldIndex(const QString& name) const
 {

@@ -62,6 +62,7 @@ public:
 
     int fieldCount() const;
     QString fieldName(int i) const;
+    QString rawFieldName(int i) const;           // as the database spells it (for quoting)
     int fieldIndex(const QString& name) const;   // -1 when absent
     FieldType fieldType(int i) const;
     QVariant value(int i) const;
@@ -86,6 +87,7 @@ private:
     QMap<QString, QVariant> m_params;
     std::unique_ptr<QSqlQuery> m_q;
     QVector<QString> m_names;
+    QVector<QString> m_rawNames;
     QVector<FieldType> m_types;
     bool m_forwardOnly = true;
 };
