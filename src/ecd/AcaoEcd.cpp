@@ -1,0 +1,85 @@
+#include "AcaoEcd.h"
+
+#include "platform/db/Cursor.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/Routines.h"
+#include "platform/hostdb/SharedRoutines.h"
+
+#include <QFile>
+
+namespace ecd {
+
+QString AcaoEcd::verifica(double idApuracao, const QString& caminho)
+{
+    db::Query q("SELECT USUARIO_FECHAMENTO, DATA_FECHAMENTO, ECD_FINALIDADE_ESCRITURACAO, ECD_NOME_ARQUIVO_RTF,\n"
+                "       DATA_INICIAL\n"
+                "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
+                m_conn);
+    q.bind("ID", idApuracao);
+    if (!q.open())
+        throw RecusaEcd(RecusaEcd::Motivo::SemApuracao,
+                        QString("A apuração contábil %1 não existe.").arg(qlonglong(idApuracao)));
+    if (q.value(0).isNull() || q.value(1).isNull())
+        throw RecusaEcd(RecusaEcd::Motivo::NaoFechada, MsgNaoFechada);
+    if (caminho.trimmed().isEmpty())
+        throw RecusaEcd(RecusaEcd::Motivo::SemCaminho, MsgSemCaminho);
+    if (q.value(2).toInt() == 1 && !q.value(2).isNull() && q.value(3).toString().isEmpty())
+        throw RecusaEcd(RecusaEcd::Motivo::SemTermo, MsgSemTermo);
+    const QDate inicio = q.value(4).toDate();
+    q.close();
+    return hostdb::Routines::call("ORVEX_FIS.PKG_APURACAO_CONTABIL.BUSCAVERSAOECD", {inicio}, m_conn).toString();
+}
+
+AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, const Entradas& entradas)
+{
+    Resultado r;
+    r.versao = verifica(idApuracao, caminho);
+    if (r.versao != "9.00")
+        throw RecusaEcd(RecusaEcd::Motivo::VersaoIndisponivel,
+                        QString("Nenhum arquivo gerado: o leiaute do SPED ECD do período é \"%1\"; "
+                                "esta versão do sistema gera somente o leiaute 9.00.")
+                            .arg(r.versao));
+
+    EcdInput in;
+    {
+        db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL FROM APURACAO_CONTABIL\n"
+                    " WHERE ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        q.bind("ID", idApuracao);
+        q.open();
+        in.company = q.value(0).toLongLong();
+        in.first = q.value(1).toDate();
+        in.last = q.value(2).toDate();
+    }
+    in.closingId = qint64(idApuracao);
+    in.output = caminho.trimmed();
+    in.branchCodes = entradas.filiais ? *entradas.filiais : defaultBranchCodes(m_conn, in.company);
+    in.natures = entradas.naturezas;
+    in.order = entradas.ordem;
+    r.arquivo = EcdGenerator90(m_conn, in, entradas.progresso).generate();
+
+    db::inTransaction(m_conn, [&] {
+        GravaArquivoECD(idApuracao, r.arquivo.finalName);
+        r.data = DataServidor(m_conn).date();
+        r.usuario = UsuarioBanco(m_conn);
+        db::Query u("UPDATE APURACAO_CONTABIL SET ULTIMA_DATA_GERACAO_ECD = :DATA, USUARIO_ECD = :USUARIO\n"
+                    " WHERE ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        u.bind("DATA", r.data).bind("USUARIO", r.usuario).bind("ID", idApuracao);
+        u.exec();
+    });
+    return r;
+}
+
+void AcaoEcd::GravaArquivoECD(double idApuracao, const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly))
+        throw db::Error(QString("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    db::storeLargeValue(m_conn, "APURACAO_CONTABIL", "ECD_ARQUIVO_GERADO", "ID_APURACAO_CONTABIL",
+                        qlonglong(idApuracao), f);
+}
+
+} // namespace ecd

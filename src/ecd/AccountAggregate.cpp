@@ -1,0 +1,323 @@
+#include "AccountAggregate.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <algorithm>
+
+namespace ecd {
+
+// ---- Chart ----
+
+int Chart::levelOf(const QString& classification)
+{
+    const QString t = classification.trimmed();
+    return t.isEmpty() ? 0 : int(t.count('.')) + 1;
+}
+
+Chart Chart::load(db::Connection& c, qint64 company)
+{
+    Chart chart;
+    chart.m_company = company;
+    db::Query q("SELECT CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CLASSIFICACAO, DESCRICAO, GRUPO_CONTAS, ATIVA,\n"
+                "       SEQUENCIAL_PAI, DATA_CRIACAO, CONTA, TIPO_CLASSIFICACAO, ORIGEM_ANALITICA,\n"
+                "       ID_PLANO_CONTAS_REFERENCIAL\n"
+                "  FROM CONTA_CONTABIL\n"
+                " WHERE CODIGO_EMPRESA = :EMPRESA",
+                c);
+    q.bind("EMPRESA", company);
+    q.exec();
+    while (q.next()) {
+        Account a;
+        a.id = q.value(0).toLongLong();
+        a.company = q.value(1).toLongLong();
+        a.classification = q.value(2).toString();
+        a.code = a.classification.trimmed();
+        a.description = q.value(3).toString();
+        a.group = q.value(4).toInt();
+        a.active = q.value(5).toInt() == 1;
+        a.parentId = q.value(6).toLongLong();
+        a.created = q.value(7).toDate();
+        a.number = q.value(8).toLongLong();
+        a.classificationType = q.value(9).toString();
+        a.analyticOrigin = q.value(10).toString();
+        a.ownReferential = q.value(11).toLongLong();
+        a.level = levelOf(a.classification);
+        chart.m_accounts.push_back(std::move(a));
+    }
+    q.close();
+    std::sort(chart.m_accounts.begin(), chart.m_accounts.end(), [](const Account& x, const Account& y) {
+        return x.classification != y.classification ? x.classification < y.classification : x.id < y.id;
+    });
+    const int n = chart.size();
+    for (int i = 0; i < n; ++i) {
+        chart.m_byId.insert(chart.m_accounts[size_t(i)].id, i);
+        if (!chart.m_byCode.contains(chart.m_accounts[size_t(i)].code))
+            chart.m_byCode.insert(chart.m_accounts[size_t(i)].code, i);
+    }
+    for (Account& a : chart.m_accounts) {
+        a.parent = a.parentId ? chart.m_byId.value(a.parentId, -1) : -1;
+        if (a.parent >= 0)
+            chart.m_accounts[size_t(a.parent)].hasChildren = true;
+    }
+    // Descendants by classification prefix: a contiguous range from the first account with the
+    // same classification.
+    chart.m_subtree.resize(size_t(n));
+    int lower = 0;
+    for (int i = 0; i < n; ++i) {
+        const QString& cls = chart.m_accounts[size_t(i)].classification;
+        if (i == 0 || chart.m_accounts[size_t(i - 1)].classification != cls)
+            lower = i;
+        int upper = i + 1;
+        while (upper < n && chart.m_accounts[size_t(upper)].classification.startsWith(cls))
+            ++upper;
+        chart.m_subtree[size_t(i)] = {lower, upper};
+    }
+
+    db::Query m("SELECT R.CODIGO_CONTA_CONTABIL, R.ID_PLANO_CONTAS_REFERENCIAL, R.ANO_INICIO, R.ANO_FIM\n"
+                "  FROM CONTA_CONTABIL_REFERENCIAL R\n"
+                "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = R.CODIGO_CONTA_CONTABIL\n"
+                " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
+                " ORDER BY R.ID_CONTA_CONTABIL_REFERENCIAL",
+                c);
+    m.bind("EMPRESA", company);
+    m.exec();
+    while (m.next()) {
+        const int i = chart.indexOfId(m.value(0).toLongLong());
+        if (i >= 0)
+            chart.m_mappings[i].append({m.value(1).toLongLong(), m.value(2).toInt(), m.value(3).toInt()});
+    }
+    return chart;
+}
+
+QString Chart::parentCode(int i) const
+{
+    const int p = m_accounts[size_t(i)].parent;
+    return p >= 0 ? m_accounts[size_t(p)].code : QString();
+}
+
+qint64 Chart::referentialAt(int i, const QDate& date) const
+{
+    // The mapping whose years cover the date's year; of several, the one that began last (then the
+    // last registered).
+    const int year = date.year();
+    qint64 best = 0;
+    int bestStart = -1;
+    for (const Mapping& m : m_mappings.value(i)) {
+        if ((m.firstYear && m.firstYear > year) || (m.lastYear && m.lastYear < year))
+            continue;
+        if (m.firstYear >= bestStart) {
+            best = m.referential;
+            bestStart = m.firstYear;
+        }
+    }
+    return best;
+}
+
+// ---- Balance ----
+
+Balance& Balance::operator+=(const Balance& o)
+{
+    openingBranches += o.openingBranches;
+    openingHeadOffice += o.openingHeadOffice;
+    debit += o.debit;
+    credit += o.credit;
+    return *this;
+}
+
+// ---- AccountAggregate ----
+
+namespace {
+
+// CASE expression putting a date column into its bucket: -1 before the period, p for sub-period p.
+QString bucketCase(const QString& column, int periods)
+{
+    QString s = "CASE WHEN " + column + " < :P0 THEN -1";
+    for (int p = 1; p < periods; ++p)
+        s += QString(" WHEN %1 < :P%2 THEN %3").arg(column).arg(p).arg(p - 1);
+    s += QString(" ELSE %1 END").arg(periods - 1);
+    return s;
+}
+
+} // namespace
+
+AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const QDate& first, const QDate& last,
+                                   const BranchSet& branches, const Options& options)
+    : m_chart(&chart), m_first(first), m_last(last)
+{
+    m_starts.push_back(first);
+    QVector<QDate> cuts = options.cuts;
+    std::sort(cuts.begin(), cuts.end());
+    for (const QDate& d : cuts)
+        if (d > first && d <= last && d != m_starts.back())
+            m_starts.push_back(d);
+    const int periods = periodCount();
+    const int n = chart.size();
+    m_opening.assign(size_t(n), Own());
+    m_moves.assign(size_t(n) * size_t(periods) * 4, 0);
+
+    std::set<qint64> registered;
+    if (!branches.isAll()) {
+        db::Query f("SELECT ID_FILIAL FROM FILIAL", c);
+        f.exec();
+        while (f.next())
+            registered.insert(f.value(0).toLongLong());
+    }
+    auto counts = [&](qint64 branch) {
+        if (branches.isAll())
+            return true;
+        return branches.contains(branch) && (branch == 0 || registered.count(branch) > 0);
+    };
+
+    auto bindPeriods = [&](db::Query& q) {
+        q.bind("EMPRESA", chart.company());
+        for (int p = 0; p < periods; ++p)
+            q.bind(QString("P%1").arg(p), m_starts[size_t(p)]);
+        q.bind("FIM", last.addDays(1));
+    };
+    auto add = [&](db::Query& q, int sign) {
+        while (q.next()) {
+            const int i = chart.indexOfId(q.value(0).toLongLong());
+            const qint64 branch = q.value(1).toLongLong();
+            if (i < 0 || !counts(branch))
+                continue;
+            const int bucket = q.value(2).toInt();
+            const Cents debit = toCents(q.value(3).toDouble()) * sign;
+            const Cents credit = toCents(q.value(4).toDouble()) * sign;
+            if (bucket < 0) {
+                Cents& part = branch == 0 ? m_opening[size_t(i)].openingHeadOffice : m_opening[size_t(i)].openingBranches;
+                part += debit - credit;
+            } else {
+                Cents* m = &debitAt(i, bucket);
+                const int at = branch == 0 ? 2 : 0;
+                m[at] += debit;
+                m[at + 1] += credit;
+            }
+        }
+    };
+
+    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, COALESCE(S.ID_FILIAL, 0), " + bucketCase("S.DATA", periods) +
+                         ",\n       SUM(S.TOTAL_DEBITO), SUM(S.TOTAL_CREDITO)\n"
+                         "  FROM SALDO_CONTA S\n"
+                         "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
+                         " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
+                         "   AND S.DATA < :FIM\n"
+                         " GROUP BY 1, 2, 3",
+                     c);
+    bindPeriods(totals);
+    totals.exec();
+    add(totals, 1);
+    totals.close();
+
+    if (options.withoutClosingEntries) {
+        db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0), " +
+                              bucketCase("L.DATA", periods) +
+                              ",\n       SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
+                              "       SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
+                              "  FROM LANCAMENTO_CONTABIL L\n"
+                              "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                              "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                              " WHERE L.CODIGO_EMPRESA = :EMPRESA AND C.CODIGO_EMPRESA = :EMPRESA\n"
+                              "   AND L.ORIGEM = 9 AND L.DATA >= :P0 AND L.DATA < :FIM\n"
+                              " GROUP BY 1, 2, 3",
+                          c);
+        bindPeriods(closing);
+        closing.exec();
+        add(closing, -1);
+    }
+}
+
+std::pair<QDate, QDate> AccountAggregate::period(int p) const
+{
+    if (p == Whole)
+        return {m_first, m_last};
+    const QDate end = p + 1 < periodCount() ? m_starts[size_t(p + 1)].addDays(-1) : m_last;
+    return {m_starts[size_t(p)], end};
+}
+
+Balance AccountAggregate::ownAt(int account, int p) const
+{
+    Balance b;
+    b.openingBranches = m_opening[size_t(account)].openingBranches;
+    b.openingHeadOffice = m_opening[size_t(account)].openingHeadOffice;
+    const int periods = periodCount();
+    const Cents* m = &m_moves[size_t(account * periods) * 4];
+    for (int q = 0; q < periods; ++q, m += 4) {
+        if (p == Whole || q == p) {
+            b.debit += m[0] + m[2];
+            b.credit += m[1] + m[3];
+        } else if (q < p) {
+            b.openingBranches += m[0] - m[1];
+            b.openingHeadOffice += m[2] - m[3];
+        }
+    }
+    return b;
+}
+
+Balance AccountAggregate::own(int account, int p) const
+{
+    return ownAt(account, p);
+}
+
+Balance AccountAggregate::total(int account, int p) const
+{
+    Balance b;
+    const auto [lo, hi] = m_chart->subtree(account);
+    for (int j = lo; j < hi; ++j)
+        b += ownAt(j, p);
+    return b;
+}
+
+std::vector<Balance> AccountAggregate::totals(int p, const std::function<bool(const Account&)>& include) const
+{
+    const int n = m_chart->size();
+    // Prefix sums over the chart order: a subtree is a contiguous range; cents keep them exact.
+    std::vector<Balance> prefix(size_t(n) + 1);
+    for (int j = 0; j < n; ++j) {
+        prefix[size_t(j) + 1] = prefix[size_t(j)];
+        if (!include || include((*m_chart)[j]))
+            prefix[size_t(j) + 1] += ownAt(j, p);
+    }
+    std::vector<Balance> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto [lo, hi] = m_chart->subtree(i);
+        Balance b = prefix[size_t(hi)];
+        const Balance& a = prefix[size_t(lo)];
+        b.openingBranches -= a.openingBranches;
+        b.openingHeadOffice -= a.openingHeadOffice;
+        b.debit -= a.debit;
+        b.credit -= a.credit;
+        out[size_t(i)] = b;
+    }
+    return out;
+}
+
+std::map<qint64, Balance> AccountAggregate::byReferential(int p, const QDate& mappingDate,
+                                                          const std::function<bool(const Account&)>& mapped,
+                                                          const std::function<bool(const Account&)>& include) const
+{
+    std::map<qint64, std::vector<std::pair<int, int>>> ranges;
+    for (int i = 0; i < m_chart->size(); ++i) {
+        if (mapped && !mapped((*m_chart)[i]))
+            continue;
+        const qint64 ref = m_chart->referentialAt(i, mappingDate);
+        if (ref)
+            ranges[ref].push_back(m_chart->subtree(i));
+    }
+    std::map<qint64, Balance> out;
+    for (auto& [ref, list] : ranges) {
+        std::sort(list.begin(), list.end());
+        Balance b;
+        int covered = 0;  // accounts before this index are already counted
+        for (const auto& [lo, hi] : list) {
+            for (int j = std::max(lo, covered); j < hi; ++j)
+                if (!include || include((*m_chart)[j]))
+                    b += ownAt(j, p);
+            covered = std::max(covered, hi);
+        }
+        out[ref] = b;
+    }
+    return out;
+}
+
+} // namespace ecd

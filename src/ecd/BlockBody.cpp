@@ -1,0 +1,423 @@
+// ECD layout 9.00: the body of block I: histories, cost objects, monthly balances, entries, daily
+// trial balances, balances before the closing entries, the auxiliary ledger and I990.
+#include "EcdGenerator90.h"
+#include "EcdGenerator90Impl.h"
+#include "platform/db/Cursor.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <algorithm>
+
+namespace ecd {
+
+using namespace detail;
+
+namespace {
+
+// Days of the period in the order of their text DDMMYYYY (day of month, then month, then year).
+QVector<QDate> daysByText(QVector<QDate> days)
+{
+    std::sort(days.begin(), days.end(), [](const QDate& a, const QDate& b) {
+        return std::make_tuple(a.day(), a.month(), a.year()) < std::make_tuple(b.day(), b.month(), b.year());
+    });
+    return days;
+}
+
+} // namespace
+
+std::vector<Month> detail::monthsOf(const QDate& first, const QDate& last)
+{
+    std::vector<QDate> starts{first};
+    for (int m = 2; m <= 12; ++m) {
+        const QDate d(first.year(), m, 1);
+        if (d != first && d >= first && d <= last)
+            starts.push_back(d);
+    }
+    std::vector<Month> out;
+    for (const QDate& s : starts) {
+        const QDate monthEnd(s.year(), s.month(), s.daysInMonth());
+        const bool endsEarly = last.year() == s.year() && last.month() == s.month() && last.day() < s.daysInMonth();
+        out.push_back({s, endsEarly ? last : monthEnd});
+    }
+    return out;
+}
+
+void EcdGenerator90::blockIBalances()
+{
+    const QDate after = m_in.last.addDays(1);
+
+    // I075: the histories of the period's entries with an item in the branch set, and of the
+    // closing's extemporaneous entries.
+    if (m_form != "B") {
+        const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
+                             "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                             "           AND " + inKey("COALESCE(I.ID_FILIAL, 0)", 3) + ")";
+        db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
+                    " WHERE H.ID_HISTORICO IN (\n"
+                    "   SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
+                    "    WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
+                    "      AND " + item + "\n"
+                    "   UNION\n"
+                    "   SELECT L.ID_HISTORICO FROM LANCAMENTO_EXTEMPORANEO X\n"
+                    "     JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                    "    WHERE X.ID_APURACAO_CONTABIL = :ID AND L.CODIGO_EMPRESA = :EMPRESA\n"
+                    "      AND " + item + ")\n"
+                    " GROUP BY H.CODIGO_HISTORICO, H.DESCRICAO\n"
+                    " ORDER BY 1, 2",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", after).bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next())
+            m_w->write("I075", {str(q.value(0)), str(q.value(1))});
+    }
+
+    // I100: every cost object.
+    {
+        db::Query q("SELECT DISTINCT CODIGO_OBJETO_CUSTO, DESCRICAO FROM OBJETO_CUSTO ORDER BY 1, 2", m_conn);
+        q.exec();
+        while (q.next())
+            m_w->write("I100", {formatDate(m_in.first), num(q.value(0)), str(q.value(1))});
+    }
+
+    // I150 / I155: month by month, from one aggregate cut at the months.
+    const std::vector<Month> months = monthsOf(m_in.first, m_in.last);
+    const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
+    for (size_t p = 0; p < months.size(); ++p) {
+        m_w->write("I150", {formatDate(months[p].first), formatDate(months[p].last)});
+        const std::vector<Balance> totals = agg.totals(int(p), {});
+        for (int i = 0; i < m_chart.size(); ++i) {
+            const Account& a = m_chart[i];
+            const Balance& b = totals[size_t(i)];
+            if (!b.moved() || a.hasChildren || !a.passesLevelRule())
+                continue;
+            if (std::llabs(b.opening()) + std::llabs(b.debit) + std::llabs(b.credit) == 0)
+                continue;
+            m_w->write("I155", {a.code, QString(), formatCents(std::llabs(b.opening())), indicator(b.opening()),
+                                formatCents(b.debit), formatCents(b.credit), formatCents(std::llabs(b.closing())),
+                                indicator(b.closing())});
+        }
+        tick("Bloco I");
+    }
+
+    if (m_form == "G" || m_form == "R" || m_form == "A")
+        blockIEntries();
+    if (m_form == "B")
+        blockITrialBalances();
+    blockIClosing();
+    if (m_form == "Z")
+        blockIAuxiliaryLedger();
+
+    m_posI990 = m_w->nextLine();
+    m_w->write("I990", {"QTD_LIN_I990"});
+}
+
+// I200 / I250: the entries of each day, the days in the order of their text DDMMYYYY, the entries
+// of a day by DOCUMENTO; the closing's extemporaneous entries stand on the period's last day.
+void EcdGenerator90::blockIEntries()
+{
+    const QString columns =
+        "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, L.ORIGEM, L.DATA, I.ID_ITEM_LANCAMENTO_CONTABIL,\n"
+        "       I.CODIGO_CONTA_CONTABIL, I.TIPO, I.VALOR, I.CODIGO_OBJETO_CUSTO, C.CLASSIFICACAO, C.SEQUENCIAL_PAI,\n"
+        "       H.CODIGO_HISTORICO, H.ENVIA_NUM_LANC_ECD, XM.MOTIVO";
+    const QString joins =
+        "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+        "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+        "  LEFT JOIN HISTORICO H ON H.ID_HISTORICO = L.ID_HISTORICO\n"
+        "  LEFT JOIN LANCAMENTO_EXTEMPORANEO XM ON XM.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
+    const QString branch = inKey("COALESCE(I.ID_FILIAL, 0)", 3);
+    const QString sql =
+        "SELECT 0 AS EXTEMPORANEO, " + columns + "\n  FROM LANCAMENTO_CONTABIL L\n" + joins +
+        " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
+        "UNION ALL\n"
+        "SELECT 1 AS EXTEMPORANEO, " + columns + "\n  FROM LANCAMENTO_EXTEMPORANEO X\n"
+        "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + joins +
+        " WHERE X.ID_APURACAO_CONTABIL = :ID AND :ULTIMO = 1 AND L.DATA > :DATA_MINIMA AND " + branch;
+
+    QVector<QDate> days;
+    for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
+        days << d;
+
+    struct Item {
+        qint64 id;
+        qint64 account;
+        QString tipo;
+        Cents valor;
+        QVariant costObject;
+        QString classification;
+        bool level;
+    };
+    struct Entry {
+        qint64 id = 0;
+        bool extemporaneous = false;
+        QDate date;
+        QString documento;
+        int origem = 0;
+        QString historico;
+        bool enviaDocumento = false;
+        QVariant motivo;
+        std::vector<Item> items;
+    };
+    auto flush = [&](Entry& e) {
+        if (e.items.empty())
+            return;
+        Cents debit = 0;
+        bool anyLevel = false;
+        for (const Item& it : e.items) {
+            if (it.tipo == "D")
+                debit += it.valor;
+            anyLevel = anyLevel || it.level;
+        }
+        if (debit > 0 && anyLevel) {
+            m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
+                                formatCents(debit), e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N",
+                                e.extemporaneous ? formatDate(e.date) : QString(" ")});
+            QString hist = e.motivo.isNull() ? QString(" ") : e.motivo.toString();
+            if (e.enviaDocumento)
+                hist += e.documento;
+            const QString codHist = QString(e.historico).replace("|", "#39#39");
+            for (const Item& it : e.items)
+                if (it.level)
+                    m_w->write("I250", {it.classification, num(it.costObject), formatCents(it.valor), it.tipo, QString(),
+                                        codHist, hist, QString()});
+            tick("Bloco I");
+        }
+        e.items.clear();
+    };
+
+    for (const QDate& day : daysByText(days)) {
+        // DOCUMENTO with nulls last (as on the host), then the entry and its items.
+        db::Cursor cur("SELECT * FROM (" + sql +
+                           ") E\n ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO,\n"
+                           "          E.EXTEMPORANEO, E.ID_LANCAMENTO_CONTABIL, E.ID_ITEM_LANCAMENTO_CONTABIL",
+                       m_conn);
+        cur.bind("EMPRESA", m_in.company)
+            .bind("DIA", day)
+            .bind("DEPOIS", day.addDays(1))
+            .bind("ID", m_in.closingId)
+            .bind("ULTIMO", day == m_in.last ? 1 : 0)
+            .bind("DATA_MINIMA", QDate(1980, 1, 1));
+        cur.open();
+        Entry e;
+        while (cur.next()) {
+            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 ORIGEM, 4 DATA, 5 item, 6 account, 7 TIPO, 8 VALOR,
+            // 9 cost object, 10 CLASSIFICACAO, 11 SEQUENCIAL_PAI, 12 history code, 13 ENVIA_NUM_LANC_ECD, 14 MOTIVO
+            const qint64 id = cur.value(1).toLongLong();
+            const bool ext = cur.value(0).toInt() == 1;
+            if (id != e.id || ext != e.extemporaneous) {
+                flush(e);
+                e.id = id;
+                e.extemporaneous = ext;
+                e.documento = str(cur.value(2));
+                e.origem = cur.value(3).toInt();
+                e.date = cur.value(4).toDate();
+                e.historico = str(cur.value(12));
+                e.enviaDocumento = cur.value(13).toInt() == 1;
+                e.motivo = cur.value(14);
+            }
+            const qint64 account = cur.value(6).toLongLong();
+            const int at = m_chart.indexOfId(account);
+            const QString cls = str(cur.value(10));
+            const bool level = at >= 0 ? m_chart[at].passesLevelRule()
+                                       : (Chart::levelOf(cls) == 1 || !cur.value(11).isNull());
+            e.items.push_back({cur.value(5).toLongLong(), account, str(cur.value(7)), toCents(cur.value(8).toDouble()),
+                               cur.value(9), cls, level});
+        }
+        flush(e);
+        cur.close();
+    }
+}
+
+// I300 / I310: the days with posted totals of the company in the branch set, in the order of
+// their text DDMMYYYY; per day the accounts with postings that day, summed over descendants.
+void EcdGenerator90::blockITrialBalances()
+{
+    QVector<QDate> days;
+    {
+        db::Query q("SELECT DISTINCT S.DATA FROM SALDO_CONTA S\n"
+                    "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
+                    " WHERE C.CODIGO_EMPRESA = :EMPRESA AND S.DATA >= :DATA_INICIAL AND S.DATA < :DEPOIS\n"
+                    "   AND " + inKey("COALESCE(S.ID_FILIAL, 0)", 3),
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
+        q.exec();
+        QSet<QDate> seen;
+        while (q.next()) {
+            const QDate d = q.value(0).toDate();
+            if (d.isValid() && !seen.contains(d)) {
+                seen.insert(d);
+                days << d;
+            }
+        }
+    }
+    // Superior accounts by classification prefix, from the nested subtree ranges.
+    const int n = m_chart.size();
+    std::vector<std::vector<int>> ancestors(static_cast<size_t>(n));
+    {
+        std::vector<int> stack;
+        for (int i = 0; i < n; ++i) {
+            while (!stack.empty() && m_chart.subtree(stack.back()).second <= i)
+                stack.pop_back();
+            ancestors[size_t(i)] = stack;
+            ancestors[size_t(i)].push_back(i);
+            stack.push_back(i);
+        }
+    }
+    const std::vector<Balance>& opening = totalsFor(m_in.first, m_in.last);
+    db::Query q("SELECT S.CODIGO_CONTA_CONTABIL, SUM(S.TOTAL_DEBITO), SUM(S.TOTAL_CREDITO)\n"
+                "  FROM SALDO_CONTA S\n"
+                "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
+                " WHERE C.CODIGO_EMPRESA = :EMPRESA AND S.DATA >= :DIA AND S.DATA < :DEPOIS\n"
+                "   AND " + inKey("COALESCE(S.ID_FILIAL, 0)", 3) + "\n"
+                " GROUP BY S.CODIGO_CONTA_CONTABIL",
+                m_conn);
+    for (const QDate& day : daysByText(days)) {
+        m_w->write("I300", {formatDate(day)});
+        std::map<int, std::pair<Cents, Cents>> rolled;  // chart order
+        q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+        q.exec();
+        while (q.next()) {
+            const int i = m_chart.indexOfId(q.value(0).toLongLong());
+            if (i < 0)
+                continue;
+            const Cents d = toCents(q.value(1).toDouble()), c = toCents(q.value(2).toDouble());
+            for (int j : ancestors[size_t(i)]) {
+                rolled[j].first += d;
+                rolled[j].second += c;
+            }
+        }
+        q.close();
+        for (const auto& [j, dc] : rolled) {
+            const Account& a = m_chart[j];
+            const Balance& o = opening[size_t(j)];
+            const bool keep = o.openingBranches || o.openingHeadOffice || dc.first || (dc.second && !a.hasChildren);
+            if (keep && a.passesLevelRule())
+                m_w->write("I310", {a.code, QString(), formatCents(dc.first), formatCents(dc.second)});
+        }
+        tick("Bloco I");
+    }
+}
+
+// I350 / I355: per year-end closing date, the result accounts closed that day with their balance
+// before the closing entries.
+void EcdGenerator90::blockIClosing()
+{
+    db::Query dates("SELECT E.DATA_BASE FROM ENCERRAMENTO_EXERCICIO E\n"
+                    "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                    " WHERE C.CODIGO_EMPRESA = :EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
+                    "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
+                    " ORDER BY E.DATA_BASE",
+                    m_conn);
+    dates.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+    dates.exec();
+    QVector<QDate> closingDates;
+    while (dates.next())
+        closingDates << dates.value(0).toDate();
+    dates.close();
+
+    db::Query closed("SELECT DISTINCT I.CODIGO_CONTA_CONTABIL FROM LANCAMENTO_CONTABIL L\n"
+                     "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                     " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS",
+                     m_conn);
+    for (const QDate& day : closingDates) {
+        m_w->write("I350", {formatDate(day)});
+        closed.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+        closed.exec();
+        std::set<int> accounts;
+        while (closed.next()) {
+            const int i = m_chart.indexOfId(closed.value(0).toLongLong());
+            if (i >= 0 && m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule())
+                accounts.insert(i);
+        }
+        closed.close();
+        if (accounts.empty())
+            continue;
+        AccountAggregate::Options o;
+        o.withoutClosingEntries = true;
+        const AccountAggregate before(m_conn, m_chart, day, day, m_branches, o);
+        std::vector<int> ordered(accounts.begin(), accounts.end());
+        std::sort(ordered.begin(), ordered.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
+        for (int i : ordered) {
+            const Cents value = before.total(i).opening() + before.own(i).movement();
+            m_w->write("I355", {m_chart[i].code, QString(), formatCents(std::llabs(value)), indicator(value)});
+        }
+    }
+}
+
+// I500 to I555: the auxiliary ledger, account by account in one ordered pass over the items.
+void EcdGenerator90::blockIAuxiliaryLedger()
+{
+    m_w->write("I500", {"6"});
+    const struct {
+        const char *name, *desc, *type;
+        int size, dec, col;
+    } columns[10] = {{"CONTA", "Conta", "C", 20, 0, 16},          {"DATA", "Data", "C", 8, 0, 9},
+                     {"OBJETO_CUSTO", "O. custo", "N", 6, 0, 8},  {"CONTRA_PARTIDA", "C.Partida", "C", 20, 0, 14},
+                     {"DOCUMENTO", "Documento", "C", 20, 0, 10},   {"HISTORICO", "Histórico", "C", 100, 0, 50},
+                     {"DEBITO", "Débito", "N", 14, 2, 13},         {"CREDITO", "Crédito", "N", 14, 2, 13},
+                     {"SALDO", "Saldo", "N", 14, 2, 13},           {"TIPO", "Tipo", "C", 1, 0, 2}};
+    for (const auto& c : columns)
+        m_w->write("I510", {c.name, c.desc, c.type, QString::number(c.size), QString::number(c.dec),
+                            QString::number(c.col)});
+
+    const QString dateText = "SUBSTR(CAST(L.DATA AS VARCHAR(10)), 9, 2) || SUBSTR(CAST(L.DATA AS VARCHAR(10)), 6, 2) ||"
+                             " SUBSTR(CAST(L.DATA AS VARCHAR(10)), 1, 4)";
+    const QString period = "L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS";
+    db::Cursor cur(
+        "SELECT I.CODIGO_CONTA_CONTABIL, C.CLASSIFICACAO, L.DATA, I.CODIGO_OBJETO_CUSTO, L.DOCUMENTO,\n"
+        "       H.DESCRICAO, L.COMPLEMENTO, I.COMPLEMENTO, I.TIPO, I.VALOR, CP.CONTAS, CP.CLASSIFICACAO\n"
+        "  FROM LANCAMENTO_CONTABIL L\n"
+        "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+        "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+        "  LEFT JOIN HISTORICO H ON H.ID_HISTORICO = L.ID_HISTORICO\n"
+        "  LEFT JOIN (SELECT O.ID_LANCAMENTO_CONTABIL AS LANCAMENTO, O.TIPO AS TIPO,\n"
+        "                    COUNT(DISTINCT O.CODIGO_CONTA_CONTABIL) AS CONTAS, MIN(OC.CLASSIFICACAO) AS CLASSIFICACAO\n"
+        "               FROM LANCAMENTO_CONTABIL L\n"
+        "               JOIN ITEM_LANCAMENTO_CONTABIL O ON O.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+        "               JOIN CONTA_CONTABIL OC ON OC.CODIGO_CONTA_CONTABIL = O.CODIGO_CONTA_CONTABIL\n"
+        "              WHERE " + period + "\n"
+        "              GROUP BY O.ID_LANCAMENTO_CONTABIL, O.TIPO) CP\n"
+        "         ON CP.LANCAMENTO = L.ID_LANCAMENTO_CONTABIL AND CP.TIPO <> I.TIPO\n"
+        " WHERE " + period + " AND " + inKey("COALESCE(I.ID_FILIAL, 0)", 3) + "\n"
+        " ORDER BY C.CLASSIFICACAO, I.CODIGO_CONTA_CONTABIL, " + dateText + ", L.SEQUENCIAL_DIA,\n"
+        "          I.ID_ITEM_LANCAMENTO_CONTABIL",
+        m_conn);
+    cur.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
+    cur.open();
+    const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
+    qint64 account = -1;
+    Cents running = 0, debits = 0, credits = 0;
+    auto closeAccount = [&] {
+        if (account < 0)
+            return;
+        const int i = m_chart.indexOfId(account);
+        const Cents balance = i >= 0 ? agg.own(i).closing() : 0;
+        m_w->write("I555", {QString(), QString(), QString(), QString(), QString(), QString(), formatCents(debits),
+                            formatCents(credits), formatCents(std::llabs(balance)), indicator(balance)});
+    };
+    while (cur.next()) {
+        const qint64 acc = cur.value(0).toLongLong();
+        if (acc != account) {
+            closeAccount();
+            account = acc;
+            running = debits = credits = 0;
+        }
+        const QString tipo = str(cur.value(8));
+        const Cents value = toCents(cur.value(9).toDouble());
+        const bool debit = tipo == "D";
+        running += debit ? value : (tipo == "C" ? -value : 0);
+        (debit ? debits : credits) += tipo == "D" || tipo == "C" ? value : 0;
+        const int others = cur.value(10).toInt();
+        const QString contra = others == 0 ? QString() : others == 1 ? str(cur.value(11)).trimmed() : "DIVERSOS";
+        const QString hist = (str(cur.value(5)).left(100).trimmed() + " " + str(cur.value(4)).trimmed() + " " +
+                              str(cur.value(6)).trimmed() + " - " + str(cur.value(7)).trimmed())
+                                 .trimmed();
+        m_w->write("I550", {str(cur.value(1)), cur.value(2).toDate().toString("dd/MM/yyyy"), num(cur.value(3)),
+                            contra.left(50), str(cur.value(4)), hist, debit ? formatCents(value) : QString(),
+                            tipo == "C" ? formatCents(value) : QString(), formatCents(std::llabs(running)),
+                            running >= 0 ? "D" : "C"});
+        tick("Bloco I");
+    }
+    closeAccount();
+}
+
+} // namespace ecd

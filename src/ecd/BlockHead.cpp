@@ -1,0 +1,377 @@
+// ECD layout 9.00: block 0 and the head of block I (I001 to I052) with the superior-account key
+// lists.
+#include "EcdGenerator90.h"
+#include "EcdGenerator90Impl.h"
+#include "HashSHA1.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/Routines.h"
+#include "platform/hostdb/SharedRoutines.h"
+
+namespace ecd {
+
+using namespace detail;
+
+namespace {
+
+const char* const NatureTexts[12] = {
+    "DIARIO GERAL", "RAZAO", "DIARIO AUXILIAR DE BANCOS", "DIARIO AUXILIAR DE CLIENTES",
+    "DIARIO AUXILIAR DE FORNECEDORES", "REGISTRO DE ENTRADAS", "REGISTRO DE SAIDAS", "REGISTRO DE APURACAO DE ICMS",
+    "REGISTRO DE DUPLICATAS", "REGISTRO DE INVENTARIO", "DIARIO COM ESCRITURACAO RESUMIDA", "LIVRO BALANCETE DIARIO"};
+
+QString withoutPunctuation(const QString& s)
+{
+    return QString(s).remove('.').remove('-').remove('/').trimmed();
+}
+
+// IND_SIT_ESP from the closing's special situation.
+QString situacaoEspecial(const QVariant& v)
+{
+    if (v.isNull())
+        return " ";
+    switch (v.toInt()) {
+    case 5:
+    case 6: return "1";
+    case 2: return "2";
+    case 3:
+    case 4: return "3";
+    case 1: return "4";
+    default: return " ";
+    }
+}
+
+} // namespace
+
+void EcdGenerator90::block0()
+{
+    const Closing& ac = *m_closing;
+    const Company& e = *m_company;
+    if (ac.id && e.exists) {
+        const bool especial = ac.sitEspecial.toInt() != 0;
+        m_w->write("0000",
+                   {"LECD", formatDate(ac.first), formatDate(especial ? ac.dataSitEsp : ac.last), e.razao.left(100),
+                    withoutPunctuation(e.cgc), e.uf, withoutPunctuation(e.ie),
+                    e.codMunicipio.isNull() ? QString() : QString("%1").arg(e.codMunicipio.toLongLong(), 7, 10, QChar('0')),
+                    e.im, situacaoEspecial(ac.sitEspecial), num(ac.indSitIniPer), e.numeroRegistro.isNull() ? "0" : "1",
+                    num(ac.finalidade), ac.substituta() ? ac.hashSubstituida : QString(), num(e.grandePorte),
+                    num(ac.tipoEcd), ac.codScp, "N", ac.consolidada ? "S" : "N", "0", num(ac.mudancaPlano),
+                    num(ac.codPlanoRef)});
+    }
+    m_w->write("0001", {"0"});
+
+    // 0007: the company itself, then the companies sharing the tax number of its active branches
+    // in the branch list; one line per state and registration.
+    if (e.exists) {
+        std::vector<std::pair<QString, QString>> rows;
+        const QString ownIe = e.ie.trimmed() == "ISENTO" ? e.ie : digits(e.ie);
+        rows.push_back({e.uf, ownIe});
+        db::Query q("SELECT E2.UF, E2.INSCRICAO_ESTADUAL FROM EMPRESA E2\n"
+                    " WHERE TRIM(E2.CGC) IN (SELECT TRIM(EF.CGC) FROM FILIAL F\n"
+                    "                         JOIN EMPRESA EF ON EF.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
+                    "                        WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0\n"
+                    "                          AND " + inKey("F.ID_FILIAL", 3) + ")\n"
+                    " ORDER BY E2.UF, E2.INSCRICAO_ESTADUAL",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company);
+        q.exec();
+        while (q.next())
+            rows.push_back({str(q.value(0)), digits(str(q.value(1)))});
+        std::set<std::pair<QString, QString>> seen;
+        for (const auto& r : rows)
+            if (seen.insert(r).second)
+                m_w->write("0007", {r.first, r.second});
+    }
+    m_w->write("0990", {QString::number(m_w->blockCount('0') + 1)});
+}
+
+void EcdGenerator90::blockIHead()
+{
+    m_w->write("I001", {"0"});
+    m_w->write("I010", {m_form, "9.00"});
+
+    if (m_form != "G") {
+        const std::set<int> natures = allowedNatures(m_form, m_in.natures);
+        const bool hasBook = std::any_of(natures.begin(), natures.end(), [](int n) { return n <= 10; });
+        const bool hasAux = natures.count(11) || natures.count(12);
+        if (((m_form == "R" || m_form == "B") && !hasBook) || ((m_form == "A" || m_form == "Z") && !hasAux))
+            throw db::Error("É necessário selecionar a Natureza do Livro!");
+        const QString hash = HashSHA1(m_contadorNome).toUpper().trimmed();
+        const bool withHash = m_form == "R" || m_form == "B";
+        const bool listsAccounts = m_form == "A" || m_form == "R" || m_form == "Z";
+        int numOrd = 0;
+        for (int n : natures) {
+            if (!m_company->exists)
+                break;
+            m_w->write("I012", {QString::number(++numOrd), NatureTexts[n - 1], "0", withHash ? hash : QString()});
+            if (!listsAccounts)
+                continue;
+            const QString origem = n == 3 ? "B" : n == 4 ? "C" : n == 5 ? "F" : QString();
+            db::Query q("SELECT DISTINCT C.CLASSIFICACAO FROM CONTA_CONTABIL C\n"
+                        " WHERE C.ATIVA = 1\n"
+                        "   AND NOT EXISTS (SELECT 1 FROM CONTA_CONTABIL F WHERE F.SEQUENCIAL_PAI = C.CODIGO_CONTA_CONTABIL)\n"
+                        "   AND (C.CODIGO_EMPRESA = :EMPRESA\n"
+                        "        OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA_FILIAL FROM FILIAL F\n"
+                        "                                 WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1\n"
+                        "                                   AND F.COLIGADA = 0 AND " + inKey("F.ID_FILIAL", 3) + "))\n"
+                        "   AND (:TODAS = 1 OR C.ORIGEM_ANALITICA = :ORIGEM)\n"
+                        " ORDER BY C.CLASSIFICACAO",
+                        m_conn);
+            q.bind("EMPRESA", m_in.company).bind("TODAS", origem.isEmpty() ? 1 : 0).bind("ORIGEM", origem);
+            q.exec();
+            while (q.next())
+                m_w->write("I015", {str(q.value(0)).leftJustified(28, ' ', true)});
+        }
+    }
+
+    // I030: the opening term.
+    if (m_company->exists) {
+        QString t = m_in.order.trimmed();
+        bool ok = false;
+        const double numOrd = QString(t).replace(',', '.').toDouble(&ok);
+        if (!ok)
+            throw db::Error(QString("\"%1\" não é um número válido.").arg(m_in.order));
+        db::Query q("SELECT MAX(E.DATA_BASE) FROM ENCERRAMENTO_EXERCICIO E\n"
+                    "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                    " WHERE C.CODIGO_EMPRESA = :EMPRESA AND C.DATA_INICIO >= :DATA_INICIAL AND C.DATA_INICIO <= :DATA_FINAL",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+        const QDate exercicio = q.open() ? q.value(0).toDate() : QDate();
+        const Company& e = *m_company;
+        QString cnpj = digits(e.cgc);
+        cnpj = cnpj.size() >= 14 ? cnpj.left(14) : cnpj.rightJustified(14, '0');
+        m_posI030 = m_w->nextLine();
+        m_w->write("I030", {"TERMO DE ABERTURA", formatNumber(numOrd), bookText(m_form), "QTD_LIN_I030", e.razao,
+                            e.numeroRegistro.left(11), cnpj, formatDate(e.dataRegistro), QString(), e.cidade,
+                            formatDate(exercicio)});
+    }
+
+    superiorKeyLists();
+
+    // I050 with I051 and I052, account by account.
+    QHash<qint64, QString> referenciais;
+    {
+        db::Query q("SELECT ID_PLANO_CONTAS_REFERENCIAL, CODIGO FROM PLANO_CONTAS_REFERENCIAL\n"
+                    " WHERE TIPO = 'A' AND DATA_INICIO_VALIDADE <= :DATA_INICIAL\n"
+                    "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) >= :DATA_INICIAL\n"
+                    "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) <= :DATA_FINAL",
+                    m_conn);
+        q.bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+        q.exec();
+        while (q.next())
+            referenciais.insert(q.value(0).toLongLong(), str(q.value(1)));
+    }
+    for (int i : m_i050) {
+        const Account& a = m_chart[i];
+        const QDate alt = !a.created.isValid() || a.created > m_in.last ? m_in.first : a.created;
+        m_w->write("I050", {formatDate(alt), QString("%1").arg(a.group, 2, 10, QChar('0')), a.hasChildren ? "S" : "A",
+                            QString::number(a.level), a.code, m_chart.parentCode(i), a.description.trimmed()});
+        const qint64 ref = m_chart.referentialAt(i, m_in.first);
+        auto it = referenciais.constFind(ref);
+        if (ref && it != referenciais.constEnd())
+            m_w->write("I051", {QString(), *it});
+        const bool resultAccount = a.group == 4 && a.active && !a.hasChildren && a.passesLevelRule();
+        for (const auto& [cfgFirst, cfgLast, closingDate] : m_encerramentos) {
+            Q_UNUSED(closingDate);
+            bool found = resultAccount;
+            if (!found && !a.hasChildren) {
+                const Balance& b = totalsFor(cfgFirst, cfgLast)[size_t(i)];
+                found = b.opening() != 0 || b.closing() != 0;
+            }
+            if (found) {
+                m_w->write("I052", {QString(), a.code});
+                break;
+            }
+        }
+        tick("Bloco I");
+    }
+}
+
+void EcdGenerator90::superiorKeyLists()
+{
+    auto addParents = [&](const std::set<int>& rows, std::set<QString>& key, int keyNumber) {
+        QStringList added;
+        for (int i : rows) {
+            const QString sup = m_chart.parentCode(i);
+            if (!sup.isEmpty() && key.insert(sup).second)
+                added << sup;
+        }
+        insertKeyList(keyNumber, added);
+    };
+
+    LimpaClausulaIn(5, m_conn);
+    m_key5.clear();
+    for (int run = 0; run < 2; ++run)
+        addParents(accountsK200(), m_key5, 5);
+
+    LimpaClausulaIn(20, m_conn);
+    LimpaClausulaIn(21, m_conn);
+    QStringList resultCodes;
+    for (int i = 0; i < m_chart.size(); ++i) {
+        const Account& a = m_chart[i];
+        if (a.group == 4 && a.active && a.passesLevelRule())
+            resultCodes << a.code;
+    }
+    for (const J005Row& row : j005Rows()) {
+        hostdb::Routines::call("ORVEX_FIS.PKG_CONTA_CONTABIL.SALDO_CONTA_DRE", {row.first, row.last, m_in.company},
+                               m_conn);
+        QStringList added;
+        for (const QString& code : resultCodes)
+            if (m_key5.insert(code).second)
+                added << code;
+        insertKeyList(5, added);
+    }
+
+    LimpaClausulaIn(6, m_conn);
+    m_key6.clear();
+    std::set<int> rows = accountsI050();
+    addParents(rows, m_key6, 6);
+    rows = accountsI050();
+    addParents(rows, m_key6, 6);
+    m_i050.assign(rows.begin(), rows.end());
+    std::sort(m_i050.begin(), m_i050.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
+
+    m_encerramentos.clear();
+    db::Query q("SELECT C.DATA_INICIO, C.DATA_FINAL, E.DATA_BASE\n"
+                "  FROM ENCERRAMENTO_EXERCICIO E\n"
+                "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                " WHERE C.CODIGO_EMPRESA = :EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
+                "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
+                " ORDER BY C.DATA_INICIO, C.DATA_FINAL",
+                m_conn);
+    q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+    q.exec();
+    while (q.next())
+        m_encerramentos.emplace_back(q.value(0).toDate(), q.value(1).toDate(), q.value(2).toDate());
+}
+
+// ---- account sets ----
+
+std::set<int> EcdGenerator90::movedOrCounterpart()
+{
+    const std::vector<Balance>& totals = totalsFor(m_in.first, m_in.last);
+    std::set<int> out;
+    for (int i = 0; i < m_chart.size(); ++i)
+        if (totals[size_t(i)].moved() || m_counterparts.count(m_chart[i].id))
+            out.insert(i);
+    return out;
+}
+
+const std::vector<EcdGenerator90::Mapping>& EcdGenerator90::mappings()
+{
+    if (!m_mappings) {
+        m_mappings.emplace();
+        db::Query q("SELECT CS.CODIGO_CONTA_CONTABIL, CS.CODIGO_EMPRESA, CS.CONTA_CONSOLIDADA, C.CLASSIFICACAO\n"
+                    "  FROM ECD_CONTA_CONSOLIDADA CS\n"
+                    "  LEFT JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = CS.CONTA_CONSOLIDADA\n"
+                    " WHERE CS.ID_APURACAO_CONTABIL = :ID\n"
+                    " ORDER BY CS.ID_ECD_CONTA_CONSOLIDADA",
+                    m_conn);
+        q.bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next())
+            m_mappings->push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                                   str(q.value(3)).trimmed(), str(q.value(3))});
+    }
+    return *m_mappings;
+}
+
+std::map<qint64, EcdGenerator90::Consolidated>& EcdGenerator90::consolidated()
+{
+    if (!m_consolidated) {
+        m_consolidated.emplace();
+        std::set<qint64> companies;
+        db::Query q("SELECT CODIGO_EMPRESA FROM ECD_EMPRESA_CONSOLIDADA WHERE ID_APURACAO_CONTABIL = :ID", m_conn);
+        q.bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next())
+            companies.insert(q.value(0).toLongLong());
+        q.close();
+        for (const Mapping& m : mappings())
+            companies.insert(m.company);
+        for (qint64 company : companies) {
+            Consolidated c;
+            c.chart = std::make_unique<Chart>(Chart::load(m_conn, company));
+            c.aggregate = std::make_unique<AccountAggregate>(m_conn, *c.chart, m_in.first, m_in.last,
+                                                             m_consolidatedBranches);
+            m_consolidated->emplace(company, std::move(c));
+        }
+        // Classifications of the consolidated companies' accounts that pass the test on key 4.
+        db::Query e("SELECT CODIGO_EMPRESA FROM ECD_EMPRESA_CONSOLIDADA\n"
+                    " WHERE ID_APURACAO_CONTABIL = :ID AND CODIGO_EMPRESA <> :EMPRESA",
+                    m_conn);
+        e.bind("ID", m_in.closingId).bind("EMPRESA", m_in.company);
+        e.exec();
+        while (e.next()) {
+            const Consolidated& c = m_consolidated->at(e.value(0).toLongLong());
+            const std::vector<Balance> totals = c.aggregate->totals(AccountAggregate::Whole, {});
+            for (int i = 0; i < c.chart->size(); ++i)
+                if (totals[size_t(i)].moved() || m_counterparts.count((*c.chart)[i].id))
+                    m_consolidatedMoved.insert((*c.chart)[i].classification);
+        }
+    }
+    return *m_consolidated;
+}
+
+std::set<int> EcdGenerator90::consolidatedMapped(bool balanceSheetAndResultOnly)
+{
+    std::set<int> out;
+    if (mappings().empty())
+        return out;
+    consolidated();
+    for (const Mapping& m : mappings()) {
+        const int i = m_chart.indexOfId(m.account);
+        if (i < 0 || !m_consolidatedMoved.count(m.mappedClassification))
+            continue;
+        if (!balanceSheetAndResultOnly || (m_chart[i].group >= 1 && m_chart[i].group <= 4))
+            out.insert(i);
+    }
+    return out;
+}
+
+std::set<int> EcdGenerator90::accountsI050()
+{
+    std::set<int> rows = movedOrCounterpart();
+    for (int i : consolidatedMapped(false))
+        rows.insert(i);
+    for (int i = 0; i < m_chart.size(); ++i)
+        if (m_chart[i].active && (m_key5.count(m_chart[i].code) || m_key6.count(m_chart[i].code)))
+            rows.insert(i);
+    if (!m_extemporaneousAccounts) {
+        m_extemporaneousAccounts.emplace();
+        db::Query q("SELECT DISTINCT I.CODIGO_CONTA_CONTABIL\n"
+                    "  FROM LANCAMENTO_EXTEMPORANEO X\n"
+                    "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                    " WHERE X.ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        q.bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next()) {
+            const int i = m_chart.indexOfId(q.value(0).toLongLong());
+            if (i >= 0)
+                m_extemporaneousAccounts->insert(i);
+        }
+    }
+    rows.insert(m_extemporaneousAccounts->begin(), m_extemporaneousAccounts->end());
+    std::set<int> out;
+    for (int i : rows)
+        if (m_chart[i].passesLevelRule())
+            out.insert(i);
+    return out;
+}
+
+std::set<int> EcdGenerator90::accountsK200()
+{
+    std::set<int> rows = movedOrCounterpart();
+    for (int i : consolidatedMapped(true))
+        rows.insert(i);
+    for (int i = 0; i < m_chart.size(); ++i)
+        if (m_key5.count(m_chart[i].code))
+            rows.insert(i);
+    std::set<int> out;
+    for (int i : rows)
+        if (m_chart[i].group >= 1 && m_chart[i].group <= 4 && m_chart[i].passesLevelRule())
+            out.insert(i);
+    return out;
+}
+
+} // namespace ecd

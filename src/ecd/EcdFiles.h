@@ -1,0 +1,32 @@
+#pragma once
+// The three files of an ECD generation, all in the output's folder:
+//  - the working file, written record by record ("ECD_BKP.txt" for "ECD.txt");
+//  - the time-stamped file, the working file rewritten with the line counts filled in
+//    ("ECD141220261532.txt" at 15:32 on 14/12/2026);
+//  - the final file, which the time-stamped file replaces in one rename once it is complete.
+// A name without ".txt" keeps the three apart: "ECD" -> "ECD_BKP.txt", "ECD<stamp>.txt", "ECD".
+#include <QDateTime>
+#include <QString>
+
+namespace ecd {
+
+struct FileNames {
+    QString finalName;
+    QString working;
+    QString stamped;
+    static FileNames forFile(const QString& finalName, const QDateTime& now);
+};
+
+// The line with the first occurrence of the placeholder replaced by the value; unchanged when the
+// placeholder does not occur.
+QString SubstituiMarcador(const QString& line, const QString& placeholder, const QString& value);
+
+// Rewrites the working file, line by line, into the time-stamped file with "QTD_LIN_I030" (at line
+// posI030), "QTD_LIN_J900" (at posJ900) and "QTD_LIN_I990" (at posI990) replaced by their values,
+// then moves it over the final file and deletes the working file. Positions count from 1.
+// On failure the final file is left as it was, the time-stamped file is removed, the working
+// file is kept, and db::Error says which counts to put in by hand (qtd9900: the 9900 lines).
+void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900,
+                            int posI030, int valorI990, int qtd9900);
+
+} // namespace ecd

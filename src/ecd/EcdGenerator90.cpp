@@ -1,0 +1,368 @@
+#include "EcdGenerator90.h"
+
+#include "EcdGenerator90Impl.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/SharedRoutines.h"
+
+#include <QFile>
+
+namespace ecd {
+
+namespace detail {
+
+QString digits(const QString& s)
+{
+    QString out;
+    for (const QChar c : s)
+        if (c >= '0' && c <= '9')
+            out += c;
+    return out;
+}
+
+QString num(const QVariant& v)
+{
+    return v.isNull() ? QString() : formatNumber(v.toDouble());
+}
+
+QString fixed(Cents cents)
+{
+    const bool negative = cents < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    return QString("%1%2,%3").arg(negative ? "-" : "").arg(abs / 100).arg(int(abs % 100), 2, 10, QChar('0'));
+}
+
+QString fixed4(double value)
+{
+    const qint64 units = qint64(std::llround(value * 10000.0));
+    const bool negative = units < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(units) : quint64(units);
+    return QString("%1%2,%3").arg(negative ? "-" : "").arg(abs / 10000).arg(int(abs % 10000), 4, 10, QChar('0'));
+}
+
+QString inKey(const QString& column, int key)
+{
+    return QString("%1 IN (SELECT K.NUMERO FROM CLAUSULA_IN K WHERE K.CHAVE = %2)").arg(column).arg(key);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+const char* const GenerationError = "Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo o erro retornado.";
+}
+
+QString EcdGenerator90::bookText(const QString& form)
+{
+    if (form == "G") return "LIVRO DIÁRIO";
+    if (form == "R") return "LIVRO DIÁRIO COM ESCRITURAÇÃO RESUMIDA";
+    if (form == "A") return "LIVRO DIÁRIO AUXILIAR AO DIÁRIO COM ESCRITURAÇÃO RESUMIDA";
+    if (form == "B") return "LIVRO BALANCETES DIÁRIOS E BALANÇO";
+    if (form == "Z") return "RAZÃO AUXILIAR";
+    return QString();
+}
+
+QStringList defaultBranchCodes(db::Connection& c, qint64 company)
+{
+    const bool affiliated =
+        db::Query::scalar("SELECT COUNT(*) FROM FILIAL WHERE CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 1",
+                          {{"EMPRESA", company}}, c)
+            .toInt() > 0;
+    db::Query q("SELECT CODIGO_FILIAL FROM FILIAL\n"
+                " WHERE (CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 1 AND ATIVO = 1)\n"
+                "    OR (CODIGO_EMPRESA = :EMPRESA AND COLIGADA = 0 AND ATIVO = 1)\n"
+                "UNION ALL SELECT 0 FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA\n"
+                "ORDER BY 1",
+                c);
+    q.bind("EMPRESA", company);
+    q.exec();
+    QStringList codes;
+    while (q.next()) {
+        const qint64 code = q.value(0).toLongLong();
+        if (!affiliated || code > 0)
+            codes << QString::number(code);
+    }
+    return codes;
+}
+
+std::set<int> allowedNatures(const QString& form, const std::set<int>& wanted)
+{
+    std::set<int> out;
+    for (int n : wanted) {
+        if ((form == "R" || form == "B") && n >= 1 && n <= 10)
+            out.insert(n);
+        else if ((form == "A" || form == "Z") && (n == 11 || n == 12))
+            out.insert(n);
+        else if (form != "G" && form != "R" && form != "B" && form != "A" && form != "Z" && n >= 1 && n <= 12)
+            out.insert(n);
+    }
+    return out;
+}
+
+EcdGenerator90::EcdGenerator90(db::Connection& c, EcdInput input, EcdProgress progress)
+    : m_conn(c), m_in(std::move(input)), m_progress(std::move(progress))
+{
+}
+
+EcdGenerator90::~EcdGenerator90() = default;
+
+void EcdGenerator90::tick(const QString& step, bool force)
+{
+    if (!m_progress)
+        return;
+    const int lines = m_w ? m_w->totalLines() : 0;
+    if (force || lines - m_lastTick >= 5000) {
+        m_lastTick = lines;
+        m_progress(step, lines);
+    }
+}
+
+void EcdGenerator90::insertKeyList(int key, const QStringList& values)
+{
+    // A few hundred bound values per statement.
+    constexpr int Batch = 200;
+    for (int at = 0; at < values.size(); at += Batch) {
+        const int n = std::min<int>(Batch, int(values.size()) - at);
+        QStringList rows;
+        db::Query q(m_conn);
+        for (int i = 0; i < n; ++i)
+            rows << QString("(:CHAVE, :V%1)").arg(i);
+        q.setSql("INSERT INTO CLAUSULA_IN (CHAVE, CARACTER) VALUES " + rows.join(", "));
+        q.bind("CHAVE", key);
+        for (int i = 0; i < n; ++i)
+            q.bind(QString("V%1").arg(i), values[at + i]);
+        q.exec();
+    }
+}
+
+// ---- inputs ----
+
+void EcdGenerator90::checkInputs()
+{
+    const QDate min(2014, 1, 1);
+    if (!m_in.first.isValid() || !m_in.last.isValid() || m_in.last < min || m_in.first < min)
+        throw db::Error("Período não permitido nesta versão. Para datas até 31/12/2013 utilizar a versão anterior "
+                        "específica para o período!");
+    fillBranchKeys();
+    if (m_in.first > m_in.last)
+        throw db::Error("A Data Final deverá ser maior que a Data Inicial!");
+    if (m_in.order.trimmed().isEmpty())
+        throw db::Error("É necessário preencher o campo Ordem!");
+    if (m_in.output.trimmed().isEmpty())
+        throw db::Error("É necessário informar o Caminho onde o Arquivo será gerado!");
+}
+
+void EcdGenerator90::fillBranchKeys()
+{
+    const int matriz = EmpresaMatriz(double(m_in.company), m_conn);
+    const bool anyText = std::any_of(m_in.branchCodes.begin(), m_in.branchCodes.end(),
+                                     [](const QString& s) { return !s.isEmpty(); });
+    if (anyText) {
+        LimpaClausulaIn(3, m_conn);
+        db::Query q("SELECT ID_FILIAL FROM FILIAL\n"
+                    " WHERE CODIGO_EMPRESA = :EMPRESA AND CODIGO_FILIAL = :CODIGO AND ATIVO = 1",
+                    m_conn);
+        for (const QString& line : m_in.branchCodes) {
+            const QString code = line.trimmed();
+            if (code.isEmpty())
+                continue;
+            bool ok = false;
+            const qint64 n = code.toLongLong(&ok);
+            QVariant id;
+            if (ok && n == 0) {
+                id = 0;
+            } else if (ok) {
+                q.bind("EMPRESA", matriz).bind("CODIGO", n);
+                if (q.open())
+                    id = q.value(0).toLongLong();
+                q.close();
+            }
+            if (id.isNull())
+                throw db::Error("Filial (" + line + ") não cadastrada para empresa informada!");
+            InsereClausulaIn(3, id.toDouble(), m_conn);
+        }
+    }
+    LimpaClausulaIn(4, m_conn);
+    const bool consolidada =
+        db::Query::scalar("SELECT ESCRITURACAO_CONSOLIDADA FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
+                          {{"ID", m_in.closingId}}, m_conn)
+            .toInt() == 1;
+    if (consolidada) {
+        db::Query q("SELECT F.ID_FILIAL FROM FILIAL F\n"
+                    " WHERE F.ATIVO = 1 AND F.COLIGADA = 0\n"
+                    "   AND F.CODIGO_EMPRESA IN (SELECT E.CODIGO_EMPRESA FROM ECD_EMPRESA_CONSOLIDADA E\n"
+                    "                             WHERE E.ID_APURACAO_CONTABIL = :ID)\n"
+                    "UNION SELECT 0 FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA",
+                    m_conn);
+        q.bind("ID", m_in.closingId).bind("EMPRESA", m_in.company);
+        q.exec();
+        QVector<double> ids;
+        while (q.next())
+            ids << q.value(0).toDouble();
+        q.close();
+        if (!ids.contains(0.0))
+            ids << 0.0;
+        for (double id : ids)
+            InsereClausulaIn(4, id, m_conn);
+    }
+    auto readKey = [&](int key) {
+        std::set<qint64> ids;
+        db::Query q("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = :CHAVE AND NUMERO IS NOT NULL", m_conn);
+        q.bind("CHAVE", key);
+        q.exec();
+        while (q.next())
+            ids.insert(qint64(std::llround(q.value(0).toDouble())));
+        return BranchSet::of(ids);
+    };
+    m_branches = readKey(3);
+    m_consolidatedBranches = readKey(4);
+}
+
+// ---- the run ----
+
+EcdResult EcdGenerator90::generate()
+{
+    checkInputs();
+    {
+        db::Query q("SELECT CONTADOR_NOME FROM CONFIGURACAO_EXERCICIO\n"
+                    " WHERE CODIGO_EMPRESA = :EMPRESA\n"
+                    "   AND DATA_INICIO >= :DATA_INICIAL AND DATA_INICIO <= :DATA_FINAL\n"
+                    "   AND DATA_FINAL >= :DATA_INICIAL AND DATA_FINAL <= :DATA_FINAL\n"
+                    " ORDER BY DATA_INICIO, ID_CONFIGURACAO_EXERCICIO",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+        m_contadorNome = q.open() ? str(q.value(0)) : QString();
+    }
+
+    m_files = FileNames::forFile(m_in.output, QDateTime::currentDateTime());
+    try {
+        tick("ECD", true);
+        m_w = std::make_unique<RecordWriter>(m_files.working);
+        db::inTransaction(m_conn, [&] { write(); });
+        m_w->close();
+    } catch (const std::exception& e) {
+        m_w.reset();
+        QFile::remove(m_files.working);
+        throw db::Error(QString(GenerationError) + "\r" + db::exceptionText(e));
+    }
+    EcdResult r;
+    r.finalName = m_files.finalName;
+    r.totalLines = m_w->totalLines();
+    r.blockI = m_w->blockCount('I');
+    r.lines9900 = m_w->recordCount("9900");
+    SubstituiTotalizadores(m_files, r.totalLines, r.totalLines, m_posI990, m_posJ900, m_posI030, r.blockI,
+                           r.lines9900);
+    tick("ECD", true);
+    return r;
+}
+
+void EcdGenerator90::write()
+{
+    m_closing = std::make_unique<Closing>();
+    {
+        db::Query q("SELECT ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL,\n"
+                    "       ECD_FINALIDADE_ESCRITURACAO, ECD_HASH_ESCRITU_SUBSTITUIDA, ECF_SIT_ESPECIAL,\n"
+                    "       ECD_DATA_SIT_ESP, ECF_IND_SIT_INI_PER, ECF_ECD_TIPO, ECF_ECD_COD_SCP,\n"
+                    "       ESCRITURACAO_CONSOLIDADA, INDICADOR_MUDANCA_PLANO_CONTAS, CODIGO_PLANO_REFERENCIAL\n"
+                    "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        q.bind("ID", m_in.closingId);
+        if (q.open()) {
+            Closing& c = *m_closing;
+            c.id = q.value(0).toLongLong();
+            c.company = q.value(1).toLongLong();
+            c.first = q.value(2).toDate();
+            c.last = q.value(3).toDate();
+            c.finalidade = q.value(4);
+            c.hashSubstituida = str(q.value(5));
+            c.sitEspecial = q.value(6);
+            c.dataSitEsp = q.value(7).toDate();
+            c.indSitIniPer = q.value(8);
+            c.tipoEcd = q.value(9);
+            c.codScp = str(q.value(10));
+            c.consolidada = q.value(11).toInt() == 1;
+            c.mudancaPlano = q.value(12);
+            c.codPlanoRef = q.value(13);
+        }
+    }
+    m_company = std::make_unique<Company>();
+    {
+        db::Query q("SELECT E.RAZAO_SOCIAL, E.CGC, E.UF, E.INSCRICAO_ESTADUAL, E.INSCRICAO_MUNICIPAL, E.CIDADE,\n"
+                    "       E.NUMERO_REGISTRO, E.FORMA_ESCRITURACAO_SPED, E.DATA_REGISTRO, E.EMPRESA_GRANDE_PORTE,\n"
+                    "       CI.CODIGO_MUNICIPIO_IBGE\n"
+                    "  FROM EMPRESA E\n"
+                    "  LEFT JOIN CEP ON CEP.CEP = E.CEP\n"
+                    "  LEFT JOIN CIDADE CI ON CI.ID_CIDADE = CEP.CODIGO_CIDADE\n"
+                    " WHERE E.CODIGO_EMPRESA = :EMPRESA",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company);
+        if (q.open()) {
+            Company& e = *m_company;
+            e.exists = true;
+            e.razao = str(q.value(0));
+            e.cgc = str(q.value(1));
+            e.uf = str(q.value(2));
+            e.ie = str(q.value(3));
+            e.im = str(q.value(4));
+            e.cidade = str(q.value(5));
+            e.numeroRegistro = str(q.value(6));
+            e.forma = str(q.value(7));
+            e.dataRegistro = q.value(8).toDate();
+            e.grandePorte = q.value(9);
+            e.codMunicipio = q.value(10);
+        }
+    }
+    m_form = m_company->forma;
+    m_chart = Chart::load(m_conn, m_in.company);
+    {
+        db::Query q("SELECT CONTRA_PARTIDA FROM ECD_VALOR_ELIMINADO WHERE ID_APURACAO_CONTABIL = :ID", m_conn);
+        q.bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next())
+            if (!q.value(0).isNull())
+                m_counterparts.insert(q.value(0).toLongLong());
+    }
+
+    block0();
+    tick("Bloco I", true);
+    blockIHead();
+    blockIBalances();
+    tick("Bloco J", true);
+    blockJ();
+    if (m_closing->consolidada) {
+        tick("Bloco K", true);
+        blockK();
+    }
+    block9();
+}
+
+const AccountAggregate& EcdGenerator90::aggregateFor(const QDate& first, const QDate& last)
+{
+    auto& slot = m_aggregates[{first, last}];
+    if (!slot) {
+        AccountAggregate::Options o;
+        if (first == m_in.first && last == m_in.last) {
+            // The book's own period is cut at the I150 months (and after the last one).
+            for (const Month& m : monthsOf(first, last))
+                if (m.first != first)
+                    o.cuts << m.first;
+            const QDate after = monthsOf(first, last).back().last.addDays(1);
+            if (after <= last)
+                o.cuts << after;
+        }
+        slot = std::make_unique<AccountAggregate>(m_conn, m_chart, first, last, m_branches, o);
+    }
+    return *slot;
+}
+
+const std::vector<Balance>& EcdGenerator90::totalsFor(const QDate& first, const QDate& last)
+{
+    auto it = m_totals.find({first, last});
+    if (it == m_totals.end())
+        it = m_totals.emplace(std::make_pair(first, last), aggregateFor(first, last).totals(AccountAggregate::Whole, {}))
+                 .first;
+    return it->second;
+}
+
+} // namespace ecd

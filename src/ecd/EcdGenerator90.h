@@ -1,0 +1,149 @@
+#pragma once
+// The ECD generator of layout 9.00, without a window: it takes the inputs of the generator window
+// (company, period, branch codes, book natures, order number, output file, closing key) and
+// writes the whole book: blocks 0, I, J, K (consolidated books) and 9, then the three line counts.
+//
+// The figures are computed set-wise (AccountAggregate.h): a few grouped queries and a roll-up over
+// the chart in memory; the entries (I200/I250) and the auxiliary ledger (I550) stream through one
+// ordered pass each. Nothing of the file is held in memory.
+//
+// Failures are db::Error with the system's message:
+//  - bad input (period before 2014, unregistered branch, reversed dates, no order number, no
+//    output file): the message alone, nothing written;
+//  - anything that fails while writing: "Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo
+//    o erro retornado." + CR + the cause; the working file is removed and an earlier final file is
+//    left as it was.
+#include "AccountAggregate.h"
+#include "EcdFiles.h"
+#include "RecordWriter.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace ecd {
+
+struct EcdInput {
+    qint64 company = 0;            // the company of the book (CODIGO_EMPRESA)
+    QDate first, last;             // the book's period
+    // Branch codes, one per line of the window's list (0 = the head office). Empty: the branch key
+    // list (key 3) is left as the previous run filled it.
+    QStringList branchCodes;
+    std::set<int> natures;         // book natures 1..12 checked (NATUREZA_LIVRO1..12)
+    QString order;                 // "Ordem": NUM_ORD of I030 and J900, as typed
+    QString output;                // full name of the final file
+    qint64 closingId = 0;          // ID_APURACAO_CONTABIL
+};
+
+// Progress of a run: a short text of the step and the number of lines written so far. Called at
+// each block and every few thousand lines, so that a window can repaint.
+using EcdProgress = std::function<void(const QString& step, int lines)>;
+
+struct EcdResult {
+    QString finalName;
+    int totalLines = 0;
+    int blockI = 0;
+    int lines9900 = 0;
+};
+
+// The branch codes a window shows for a company: the head office (0), its active branches and the
+// active affiliated rows naming it; for an affiliated company only the codes above 0.
+QStringList defaultBranchCodes(db::Connection& c, qint64 company);
+
+// The natures a company's bookkeeping form lets the window check (G: none; R, B: 1-10; A, Z: 11, 12).
+std::set<int> allowedNatures(const QString& form, const std::set<int>& wanted);
+
+class EcdGenerator90 {
+public:
+    EcdGenerator90(db::Connection& c, EcdInput input, EcdProgress progress = {});
+    ~EcdGenerator90();
+
+    // Runs the generation. db::Error as described above.
+    EcdResult generate();
+
+    // The book text of a bookkeeping form letter (I030 / J900 NAT_LIVR).
+    static QString bookText(const QString& form);
+
+private:
+    struct Closing;
+    struct Company;
+    struct J005Row;
+    struct Mapping {
+        qint64 account = 0;        // CODIGO_CONTA_CONTABIL of the consolidating company
+        qint64 company = 0;        // CODIGO_EMPRESA of the consolidated company
+        qint64 mapped = 0;         // CONTA_CONSOLIDADA
+        QString mappedCode;        // its trimmed classification
+        QString mappedClassification;
+    };
+    struct Consolidated {
+        std::unique_ptr<Chart> chart;
+        std::unique_ptr<AccountAggregate> aggregate;  // the period over key 4
+    };
+
+    void checkInputs();
+    void fillBranchKeys();
+    void write();
+
+    void block0();
+    void blockIHead();
+    void superiorKeyLists();
+    void blockIBalances();
+    void blockIEntries();
+    void blockITrialBalances();
+    void blockIClosing();
+    void blockIAuxiliaryLedger();
+    void blockJ();
+    void blockK();
+    void block9();
+
+    // Account sets of I050 and K200.
+    std::set<int> accountsI050();
+    std::set<int> accountsK200();
+    std::set<int> movedOrCounterpart();
+    std::set<int> consolidatedMapped(bool balanceSheetAndResultOnly);
+    const AccountAggregate& aggregateFor(const QDate& first, const QDate& last);
+    const std::vector<Mapping>& mappings();
+    std::map<qint64, Consolidated>& consolidated();
+    const std::vector<Balance>& totalsFor(const QDate& first, const QDate& last);
+    void insertKeyList(int key, const QStringList& values);
+    std::vector<J005Row> j005Rows();
+    void tick(const QString& step, bool force = false);
+
+    db::Connection& m_conn;
+    EcdInput m_in;
+    EcdProgress m_progress;
+
+    std::unique_ptr<Closing> m_closing;
+    std::unique_ptr<Company> m_company;
+    std::unique_ptr<RecordWriter> m_w;
+    FileNames m_files;
+    Chart m_chart;
+    BranchSet m_branches;           // key 3
+    BranchSet m_consolidatedBranches;  // key 4
+    QString m_form;                 // I010 IND_DESC
+    QString m_contadorNome;         // CONTADOR_NOME of the fiscal-year configuration
+    std::map<std::pair<QDate, QDate>, std::unique_ptr<AccountAggregate>> m_aggregates;
+    std::map<std::pair<QDate, QDate>, std::vector<Balance>> m_totals;
+    std::set<qint64> m_counterparts;   // CONTRA_PARTIDA of ECD_VALOR_ELIMINADO
+    std::set<QString> m_key5, m_key6;
+    std::set<QString> m_consolidatedMoved;  // classifications passing the test on key 4
+    std::vector<std::tuple<QDate, QDate, QDate>> m_encerramentos;  // Q_ENCERRAMENTO
+    std::vector<int> m_i050;        // accounts written in I050
+    std::optional<std::vector<Mapping>> m_mappings;      // ECD_CONTA_CONSOLIDADA of the closing
+    std::optional<std::map<qint64, Consolidated>> m_consolidated;  // per consolidated company
+    std::optional<std::set<int>> m_extemporaneousAccounts;
+    int m_posI030 = 0, m_posI990 = 0, m_posJ900 = 0;
+    int m_lastTick = 0;
+};
+
+} // namespace ecd

@@ -1,0 +1,107 @@
+#include "Format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ecd {
+
+Cents toCents(double value)
+{
+    return static_cast<Cents>(std::llround(value * 100.0));
+}
+
+double fromCents(Cents cents)
+{
+    return static_cast<double>(cents) / 100.0;
+}
+
+QString formatNumber(double value)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return QStringLiteral("0");
+    // 15 significant digits in scientific form give the digits and the exponent; the fixed form is
+    // built from them, trailing zeros dropped.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const QString sci = QString::fromLatin1(buf);
+    const bool negative = sci.startsWith('-');
+    const int ePos = sci.indexOf('e');
+    QString digits = sci.mid(negative ? 1 : 0, ePos - (negative ? 1 : 0)).remove('.');
+    const int exponent = sci.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    QString intPart, fracPart;
+    const int pointAt = exponent + 1;  // digits before the decimal point
+    if (pointAt <= 0) {
+        intPart = QStringLiteral("0");
+        fracPart = QString(-pointAt, '0') + digits;
+    } else if (pointAt >= digits.size()) {
+        intPart = digits + QString(pointAt - digits.size(), '0');
+    } else {
+        intPart = digits.left(pointAt);
+        fracPart = digits.mid(pointAt);
+    }
+    if (intPart == "0" && fracPart.isEmpty())
+        return QStringLiteral("0");
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += intPart;
+    if (!fracPart.isEmpty())
+        out += ',' + fracPart;
+    return out;
+}
+
+QString formatCents(Cents cents)
+{
+    const bool negative = cents < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += QString::number(abs / 100);
+    const int frac = int(abs % 100);
+    if (frac != 0) {
+        out += ',';
+        out += QChar('0' + frac / 10);
+        if (frac % 10)
+            out += QChar('0' + frac % 10);
+    }
+    return out;
+}
+
+QString formatDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("ddMMyyyy")) : QString();
+}
+
+QString indicator(Cents value)
+{
+    return value < 0 ? QStringLiteral("C") : QStringLiteral("D");
+}
+
+QString fieldText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c == '|' || c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+QByteArray encodeLatin1(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(char(u));
+        } else {
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                ++i;
+            out.append('?');
+        }
+    }
+    return out;
+}
+
+} // namespace ecd

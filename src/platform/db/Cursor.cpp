@@ -1,0 +1,295 @@
+#include "Cursor.h"
+
+#include "Error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+int cursorCounter = 0;
+
+// SQL type of a bound value on PostgreSQL.
+QString pgType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return "DATE";
+    case QMetaType::QDateTime: return "TIMESTAMP";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return "BIGINT";
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return "DOUBLE PRECISION";
+    case QMetaType::Bool: return "BOOLEAN";
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return "VARCHAR";
+    default:
+        throw Error(QString("Tipo de parâmetro não suportado em cursor: %1").arg(v.typeName()));
+    }
+}
+
+QString pgText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString("yyyy-MM-dd");
+    case QMetaType::QDateTime: return v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::Bool: return v.toBool() ? "true" : "false";
+    default: return v.toString();
+    }
+}
+
+// The statement with every '?' of the positional text (outside literals and comments) replaced by
+// the expressions, in order.
+QString substitute(const QString& positional, const QStringList& exprs)
+{
+    QString out;
+    int k = 0;
+    const int n = positional.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = positional[i];
+        int j = i;
+        if (c == '\'' || c == '"') {
+            j = i + 1;
+            while (j < n) {
+                if (positional[j] == c) {
+                    if (j + 1 < n && positional[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+        } else if (c == '-' && i + 1 < n && positional[i + 1] == '-') {
+            j = positional.indexOf('\n', i);
+            if (j < 0) j = n;
+        } else if (c == '/' && i + 1 < n && positional[i + 1] == '*') {
+            j = positional.indexOf("*/", i + 2);
+            j = j < 0 ? n : j + 2;
+        } else if (c == '?') {
+            out += exprs.value(k++);
+            ++i;
+            continue;
+        } else {
+            j = i + 1;
+        }
+        out += positional.mid(i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+Cursor::Cursor(const QString& sql, Connection& c) : m_conn(&c), m_sql(sql) {}
+
+Cursor::~Cursor()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+Cursor& Cursor::bind(const QString& name, const QVariant& value)
+{
+    QString n = name.toUpper();
+    if (n.startsWith(':'))
+        n = n.mid(1);
+    m_params[n] = value;
+    return *this;
+}
+
+void Cursor::open()
+{
+    close();
+    m_exhausted = false;
+    if (m_conn->kind() == Kind::SQLite) {
+        m_rows = std::make_unique<Query>(m_sql, *m_conn);
+        m_rows->setParams(m_params);
+        m_rows->exec();
+        m_open = true;
+        return;
+    }
+    // PostgreSQL: parameters as session settings local to the transaction, read once by the
+    // cursor's query (an uncorrelated sub-select is evaluated once), then DECLARE / FETCH.
+    const ParsedSql parsed = parseParameters(m_sql);
+    m_name = QString("apuracao_cursor_%1").arg(++cursorCounter);
+    QStringList exprs;
+    QStringList settings;
+    Query set(*m_conn);
+    int k = 0;
+    for (const QString& name : parsed.order) {
+        const QVariant v = m_params.value(name);
+        if (v.isNull()) {
+            exprs << "NULL";
+            continue;
+        }
+        const QString setting = QString("apuracao.%1_p%2").arg(m_name).arg(k);
+        settings << QString("set_config(:N%1, :V%1, true)").arg(k);
+        set.bind(QString("N%1").arg(k), setting);
+        set.bind(QString("V%1").arg(k), pgText(v));
+        exprs << QString("(SELECT CAST(current_setting('%1') AS %2))").arg(setting, pgType(v));
+        ++k;
+    }
+    if (!m_conn->inTransaction()) {
+        m_conn->startTransaction();
+        m_ownTransaction = true;
+    }
+    m_open = true;
+    if (!settings.isEmpty()) {
+        set.setSql("SELECT " + settings.join(", "));
+        set.exec();
+    }
+    Query declare("DECLARE " + m_name + " NO SCROLL CURSOR FOR " + substitute(parsed.positional, exprs), *m_conn);
+    declare.exec();
+    m_rows = std::make_unique<Query>("FETCH FORWARD " + QString::number(BatchSize) + " FROM " + m_name, *m_conn);
+    fetch();
+}
+
+bool Cursor::fetch()
+{
+    m_rows->exec();
+    m_inBatch = 0;
+    return true;
+}
+
+bool Cursor::next()
+{
+    if (!m_open || !m_rows)
+        return false;
+    if (m_conn->kind() == Kind::SQLite)
+        return m_rows->next();
+    while (true) {
+        if (m_rows->next()) {
+            ++m_inBatch;
+            return true;
+        }
+        if (m_exhausted || m_inBatch < BatchSize) {
+            m_exhausted = true;
+            return false;
+        }
+        fetch();
+    }
+}
+
+void Cursor::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_rows)
+        m_rows->close();
+    if (m_conn->kind() == Kind::PostgreSQL) {
+        const bool own = m_ownTransaction;
+        m_ownTransaction = false;
+        if (own) {
+            // Ending the transaction closes the cursor; a failed one can only be rolled back.
+            QSqlQuery probe(m_conn->qt());
+            if (m_conn->qt().lastError().isValid() || !probe.exec("CLOSE " + m_name))
+                m_conn->rollback();
+            else
+                m_conn->commit();
+        } else {
+            QSqlQuery q(m_conn->qt());
+            q.exec("CLOSE " + m_name);
+        }
+    }
+    m_rows.reset();
+}
+
+// ---- large values ----
+
+namespace {
+constexpr qint64 ChunkSize = 1 << 20;
+
+void storeSqlite(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
+                 const QVariant& key, QIODevice& source)
+{
+    const qint64 size = source.size() - source.pos();
+    Query rowid("SELECT rowid FROM " + table + " WHERE " + keyColumn + " = :KEY", c);
+    rowid.bind("KEY", key);
+    if (!rowid.open())
+        throw Error(QString("Registro não encontrado em %1.").arg(table));
+    const qint64 row = rowid.value(0).toLongLong();
+    rowid.close();
+    Query reserve("UPDATE " + table + " SET " + column + " = zeroblob(:SIZE) WHERE rowid = :ROW", c);
+    reserve.bind("SIZE", size).bind("ROW", row);
+    reserve.exec();
+    QVariant h = c.qt().driver()->handle();
+    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                            : nullptr;
+    if (!handle)
+        throw Error("Conexão SQLite indisponível.");
+    sqlite3_blob* blob = nullptr;
+    const QByteArray tbl = table.toUtf8(), col = column.toUtf8();
+    if (sqlite3_blob_open(handle, "main", tbl.constData(), col.constData(), row, 1, &blob) != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
+    qint64 offset = 0;
+    while (offset < size) {
+        const QByteArray chunk = source.read(std::min(ChunkSize, size - offset));
+        if (chunk.isEmpty()) {
+            sqlite3_blob_close(blob);
+            throw Error(source.errorString());
+        }
+        if (sqlite3_blob_write(blob, chunk.constData(), int(chunk.size()), int(offset)) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_blob_close(blob);
+            throw Error(why);
+        }
+        offset += chunk.size();
+    }
+    if (sqlite3_blob_close(blob) != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+void storePostgres(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
+                   const QVariant& key, QIODevice& source)
+{
+    // The chunks go to a temporary table and the server joins them in one update.
+    c.exec("CREATE TEMP TABLE IF NOT EXISTS APURACAO_PEDACO (ORDEM INTEGER, CONTEUDO BYTEA)");
+    c.exec("DELETE FROM APURACAO_PEDACO");
+    Query insert("INSERT INTO APURACAO_PEDACO (ORDEM, CONTEUDO) VALUES (:ORDEM, :CONTEUDO)", c);
+    int n = 0;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(ChunkSize);
+        if (chunk.isEmpty())
+            throw Error(source.errorString());
+        insert.bind("ORDEM", n++).bind("CONTEUDO", chunk);
+        insert.exec();
+    }
+    Query update("UPDATE " + table + " SET " + column +
+                     " = COALESCE((SELECT string_agg(CONTEUDO, ''::bytea ORDER BY ORDEM) FROM APURACAO_PEDACO), "
+                     "''::bytea) WHERE " + keyColumn + " = :KEY",
+                 c);
+    update.bind("KEY", key);
+    update.exec();
+    c.exec("DELETE FROM APURACAO_PEDACO");
+}
+} // namespace
+
+void storeLargeValue(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
+                     const QVariant& key, QIODevice& source)
+{
+    inTransaction(c, [&] {
+        if (c.kind() == Kind::SQLite)
+            storeSqlite(c, table, column, keyColumn, key, source);
+        else
+            storePostgres(c, table, column, keyColumn, key, source);
+    });
+}
+
+} // namespace db
