@@ -1,0 +1,55 @@
+// apuracao demo [--db DB] [--escala N] [--recriar]: builds the demonstration database.
+#include "Commands.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/hostdb/Demo.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+int cmdDemo(const QStringList& args)
+{
+    const QString spec = optionValue(args, "--db", defaultDatabase());
+    hostdb::DemoOptions options;
+    options.recriar = hasFlag(args, "--recriar");
+    bool ok = true;
+    options.escala = optionValue(args, "--escala", "1").toInt(&ok);
+    if (!ok || options.escala < 1 || options.escala > 10000)
+        return fail("O valor de --escala deve ser um número inteiro de 1 a 10000.");
+    if (hasFlag(args, "--verboso"))
+        options.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
+
+    const QString name = "demo";
+    int status = 0;
+    try {
+        QSqlDatabase base = db::Connection::openDatabase(spec, name, true);
+        db::Connection conn(base);
+        QElapsedTimer clock;
+        clock.start();
+        const hostdb::DemoSummary s = hostdb::buildDemo(conn, options);
+        std::printf("Demonstração criada em %s: %d empresas, %d contas, %lld lançamentos, %lld itens, "
+                    "%lld saldos diários (%.1f s).\n",
+                    spec.toLocal8Bit().constData(), s.empresas, s.contas, s.lancamentos, s.itens, s.saldos,
+                    clock.elapsed() / 1000.0);
+        conn.release();
+    } catch (const db::Error& e) {
+        status = fail(e.message());
+    }
+    db::Connection::closeDatabase(name);
+    return status;
+}
+
+} // namespace app
