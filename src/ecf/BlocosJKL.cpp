@@ -1,25 +1,393 @@
-// ECF blocks J, K and L: chart of accounts, balances and statements.
+// ECF blocks J, K and L: the chart of accounts with its referential mapping (J050, J051), the cost
+// centres (J100), the balances of the books per calculation period (K155/K156, K355/K356, with
+// K915/K935 when the closing justifies a difference), the balance sheet and income statement by
+// referential code (L100, L300), the stock valuation (L200) and the cost composition (L210).
+#include "OrdemCodigo.h"
+#include "SaldosEcf.h"
 #include "TF_ExportacaoECF_9.h"
 
 #include "platform/db/Query.h"
+#include "platform/hostdb/SharedRoutines.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace ecf {
 
+using ecd::Account;
+using ecd::Balance;
+using ecd::Cents;
+
+namespace {
+
+QVariant valor(Cents c) { return ecd::fromCents(c); }
+QVariant absoluto(Cents c) { return ecd::fromCents(c < 0 ? -c : c); }
+QString indicador(Cents c) { return ecd::indicator(c); }
+
+bool patrimonialAtiva(const Account& a) { return a.active && a.group <= 3; }
+
+} // namespace
+
+void TF_ExportacaoECF_9::preparaSaldos()
+{
+    m_saldos.reset();
+    if (!m_mestre.presente || !m_mestre.dataInicial.isValid() || !m_mestre.dataFinal.isValid())
+        return;
+    QVector<PeriodoApuracao> periodos = {{m_mestre.dataInicial, m_mestre.dataFinal, QString()}};
+    periodos += periodosApuracao(RegistroPeriodo::K030, m_mestre.periodos());
+    periodos += periodosApuracao(RegistroPeriodo::L030, m_mestre.periodos());
+    m_saldos = std::make_unique<SaldosEcf>(m_conn, m_codigoEmpresa, ecd::BranchSet::of(m_filiais), periodos);
+    m_hoje = DataServidor(m_conn).date();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block J
+
 void TF_ExportacaoECF_9::blocoJ()
 {
-    escreve({"J001", 1}, "J001");
+    const bool contabil = m_saldos && escrituraContabil(m_mestre.formaTributacao, m_mestre.tipEscPre);
+    const QDate s = m_mestre.dataInicial, e = m_mestre.dataFinal;
+
+    // J050: the active accounts moved over the closing's dates (any descendant counts), level rule.
+    QVector<int> contas;
+    if (contabil) {
+        const ecd::Chart& plano = m_saldos->plano();
+        const std::vector<Balance>& t = m_saldos->totais(s, e, "todas", {});
+        for (int i = 0; i < plano.size(); ++i)
+            if (plano[i].active && t[size_t(i)].moved() && plano[i].passesLevelRule())
+                contas << i;
+    }
+    escreve({"J001", contas.isEmpty() ? 1 : 0}, "J001");
+
+    for (int i : contas) {
+        const ecd::Chart& plano = m_saldos->plano();
+        const Account& a = plano[i];
+        QDate alteracao = a.created.isValid() ? a.created : s;
+        if (alteracao > e)
+            alteracao = s;
+        const bool analitica = !a.hasChildren;
+        escreve({"J050", alteracao, QString("%1").arg(a.group, 2, 10, QLatin1Char('0')), analitica ? "A" : "S",
+                 a.level, a.code, plano.parentCode(i), a.description},
+                "J050");
+        // J051: the referential account mapped at the closing's start, analytic, valid from the
+        // start and ending (the closing's end when open) within the closing's dates.
+        if (!analitica)
+            continue;
+        const Referencial* r = m_saldos->referencial(plano.referentialAt(i, s));
+        if (!r || r->tipo != QLatin1String("A") || !r->inicioValidade.isValid() || r->inicioValidade > s)
+            continue;
+        const QDate fim = r->fimValidade.isValid() ? r->fimValidade : e;
+        if (fim < s || fim > e)
+            continue;
+        escreve({"J051", " ", r->codigo}, "J051");
+    }
+
+    // J100: the cost centres created up to the end of the closing's start year.
+    if (contabil) {
+        db::Query j100("SELECT 'J100' AS REG, COALESCE(DATA_CRIACAO, :DATA_INICIAL) AS DT_ALT,\n"
+                       "       CODIGO_OBJETO_CUSTO AS COD_CCUS, DESCRICAO AS CCUS, '#FIM#' AS DELIMITADOR_FIM\n"
+                       "  FROM OBJETO_CUSTO\n"
+                       " WHERE COALESCE(DATA_CRIACAO, :DATA_INICIAL) <= :FIM_ANO\n"
+                       " ORDER BY CODIGO_OBJETO_CUSTO",
+                       m_conn);
+        j100.bind("DATA_INICIAL", s).bind("FIM_ANO", QDate(s.year(), 12, 31));
+        escreveLinhas(j100, "J100");
+    }
     m_cont.fechaBloco("J990", *m_arq);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Block K
 
 void TF_ExportacaoECF_9::blocoK()
 {
     escreve({"K001", 0}, "K001");
+    const QVector<PeriodoApuracao> periodos =
+        m_saldos ? periodosApuracao(RegistroPeriodo::K030, m_mestre.periodos()) : QVector<PeriodoApuracao>();
+    const QString justificativa = m_mestre.justificativa.trimmed().isEmpty() ? QString() : m_mestre.justificativa;
+    QVector<Linha> k915, k935;
+
+    for (const PeriodoApuracao& p : periodos) {
+        const ecd::Chart& plano = m_saldos->plano();
+
+        // The year-end closing of the period: its fiscal year's end is the closing-entry date.
+        QDate encerramento;
+        {
+            db::Query q("SELECT C.DATA_INICIO AS DATA_INICIAL, C.DATA_FINAL, E.DATA_BASE AS DATA_ENCERRAMENTO,\n"
+                        "       E.DATA_PROCESSO\n"
+                        "  FROM ENCERRAMENTO_EXERCICIO E\n"
+                        "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                        " WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
+                        "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
+                        " ORDER BY C.DATA_INICIO, C.DATA_FINAL",
+                        m_conn);
+            q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", p.inicio).bind("DATA_FINAL", p.fim);
+            if (q.open())
+                encerramento = q.value("DATA_FINAL").toDate();
+        }
+
+        escreve({"K030", p.inicio, p.fim, p.perApur}, "K030");
+
+        // K155 / K156: balance-sheet accounts without sub-accounts.
+        const std::vector<Balance>& t = m_saldos->totais(p.inicio, p.fim, "k155", patrimonialAtiva);
+        for (int i = 0; i < plano.size(); ++i) {
+            const Account& a = plano[i];
+            const Balance& b = t[size_t(i)];
+            if (!a.active || a.hasChildren || !a.passesLevelRule() || !b.moved())
+                continue;
+            if (qAbs(b.opening()) + qAbs(b.debit) + qAbs(b.credit) <= 0)
+                continue;
+            escreve({"K155", a.code, " ", absoluto(b.opening()), indicador(b.opening()), valor(b.debit),
+                     valor(b.credit), absoluto(b.closing()), indicador(b.closing())},
+                    "K155");
+            if (!justificativa.isEmpty())
+                k915.append({"K915", p.perApur, a.code, " ", "REGRA_COMPATIBILIDADE_K155_E155", " ", " ", " ", " ",
+                             " ", " ", absoluto(b.opening()), indicador(b.opening()), valor(b.debit),
+                             valor(b.credit), absoluto(b.closing()), indicador(b.closing()), justificativa});
+
+            // K156: the account's own figures by its current referential accounts; nothing when
+            // the account has no posted totals in the period.
+            const Balance own = m_saldos->proprio(i, p.inicio, p.fim);
+            if (!own.debit && !own.credit)
+                continue;
+            std::set<QString> codigos;
+            for (qint64 ref : m_saldos->mapeamentosAtuais(i))
+                if (const Referencial* r = m_saldos->referencial(ref))
+                    codigos.insert(r->codigo);
+            for (const QString& codigo : codigos)
+                escreve({"K156", codigo, absoluto(own.opening()), indicador(own.opening()), absoluto(own.debit),
+                         absoluto(own.credit), absoluto(own.closing()), indicador(own.closing())},
+                        "K156");
+        }
+
+        // K355 / K356: result accounts with items in the period, closing entries left out.
+        std::set<qint64> comEncerramento;
+        if (encerramento.isValid()) {
+            db::Query q("SELECT DISTINCT I.CODIGO_CONTA_CONTABIL\n"
+                        "  FROM LANCAMENTO_CONTABIL L\n"
+                        "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                        "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                        " WHERE L.CODIGO_EMPRESA = :CODIGO_EMPRESA AND L.ORIGEM = 9 AND L.DATA = :DATA_ENCERRAMENTO\n"
+                        "   AND C.CODIGO_EMPRESA = :CODIGO_EMPRESA AND C.ATIVA = 1 AND C.GRUPO_CONTAS = 4",
+                        m_conn);
+            q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_ENCERRAMENTO", encerramento);
+            q.exec();
+            while (q.next())
+                comEncerramento.insert(q.value(0).toLongLong());
+        }
+        for (const auto& [i, m] : m_saldos->movimentoResultado(p.inicio, p.fim)) {
+            const Account& a = plano[i];
+            escreve({"K355", a.code, " ", absoluto(m.valor()), indicador(m.valor())}, "K355");
+            if (!justificativa.isEmpty())
+                k935.append({"K935", p.perApur, a.code, " ", "REGRA_COMPATIBILIDADE_K355_E355", " ", " ",
+                             absoluto(m.valor()), indicador(m.valor()), justificativa});
+            if (!comEncerramento.count(a.id))
+                continue;
+            const Referencial* r = m_saldos->referencial(plano.referentialAt(i, p.inicio));
+            if (!r || !r->validoEm(p.inicio, p.fim, m_hoje))
+                continue;
+            if (ecd::Chart::levelOf(r->codigo) != 1 && a.parent < 0)
+                continue;
+            escreve({"K356", r->codigo, absoluto(m.valor()), indicador(m.valor())}, "K356");
+        }
+    }
+
+    for (const Linha& l : k915)
+        escreve(l, "K915");
+    for (const Linha& l : k935)
+        escreve(l, "K935");
     m_cont.fechaBloco("K990", *m_arq);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block L
+
+QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
+{
+    QVector<Linha> out;
+    if (!m_saldos)
+        return out;
+    const ecd::Chart& plano = m_saldos->plano();
+    // Analytic referential accounts with the subtrees of the active accounts currently mapped to them.
+    std::map<qint64, std::vector<std::pair<int, int>>> faixas;
+    for (int i = 0; i < plano.size(); ++i) {
+        if (!plano[i].active)
+            continue;
+        for (qint64 ref : m_saldos->mapeamentosAtuais(i)) {
+            const Referencial* r = m_saldos->referencial(ref);
+            if (r && r->tipo == QLatin1String("A"))
+                faixas[ref].push_back(plano.subtree(i));
+        }
+    }
+    std::vector<std::pair<const Referencial*, Balance>> linhas;
+    for (auto& [ref, lista] : faixas) {
+        std::sort(lista.begin(), lista.end());
+        Balance b;
+        int ate = 0;  // accounts before this index are counted already
+        for (const auto& [lo, hi] : lista) {
+            for (int j = std::max(lo, ate); j < hi; ++j)
+                if (plano[j].active)
+                    b += m_saldos->proprio(j, d1, d2);
+            ate = std::max(ate, hi);
+        }
+        if (b.moved())
+            linhas.emplace_back(m_saldos->referencial(ref), b);
+    }
+    std::stable_sort(linhas.begin(), linhas.end(),
+                     [](const auto& x, const auto& y) { return x.first->codigo < y.first->codigo; });
+    for (const auto& [r, b] : linhas)
+        out.append({"L100", r->codigo, r->descricao, "A", ecd::Chart::levelOf(r->codigo), " ", " ",
+                    absoluto(b.opening()), indicador(b.opening()), absoluto(b.debit), absoluto(b.credit),
+                    absoluto(b.closing()), indicador(b.closing())});
+    return out;
+}
+
+QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
+{
+    QVector<Linha> out;
+    if (!m_saldos)
+        return out;
+    const QString validade = "V.DATA_INICIO_VALIDADE <= :DATA_INICIAL\n"
+                             "   AND (V.DATA_FIM_VALIDADE IS NULL OR V.DATA_FIM_VALIDADE >= :DATA_FINAL)";
+    // The first characters of the classifications of the active result accounts with closing
+    // entries in the period.
+    QSet<QString> iniciais;
+    {
+        db::Query q("SELECT DISTINCT SUBSTR(V.CLASSIFICACAO, 1, 1)\n"
+                    "  FROM V_LANCAMENTO_CONTABIL V\n"
+                    " WHERE V.CODIGO_EMPRESA = :CODIGO_EMPRESA AND V.ATIVA = 1 AND V.GRUPO_CONTAS = 4\n"
+                    "   AND V.ORIGEM = 9 AND V.DATA >= :DATA_INICIAL AND V.DATA <= :DATA_FINAL\n"
+                    "   AND " + validade,
+                    m_conn);
+        q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", d1).bind("DATA_FINAL", d2);
+        q.exec();
+        while (q.next())
+            iniciais.insert(q.value(0).toString());
+    }
+    if (iniciais.isEmpty())
+        return out;
+
+    // The referential accounts of the active accounts under those first characters, valid over the
+    // period, each with whether the account has sub-accounts.
+    struct Combinacao {
+        QString codigo, descricao, tipo;
+        bool filhos;
+        bool operator<(const Combinacao& o) const
+        {
+            return std::tie(codigo, descricao, tipo, filhos) < std::tie(o.codigo, o.descricao, o.tipo, o.filhos);
+        }
+    };
+    const ecd::Chart& plano = m_saldos->plano();
+    std::set<Combinacao> combinacoes;
+    for (int i = 0; i < plano.size(); ++i) {
+        const Account& f = plano[i];
+        if (!f.active || !iniciais.contains(f.classification.left(1)))
+            continue;
+        for (qint64 ref : m_saldos->mapeamentos(i)) {
+            const Referencial* r = m_saldos->referencial(ref);
+            if (r && !r->codigo.isEmpty() && r->validoEm(d1, d2, d2))
+                combinacoes.insert({r->codigo, r->descricao, r->tipo, f.hasChildren});
+        }
+    }
+
+    // Movements of the period's items by referential code, closing entries left out.
+    QVector<QPair<QString, Cents>> movimentos;
+    {
+        db::Query q("SELECT V.CONTA_REFERENCIAL, SUM(CASE WHEN V.TIPO = 'C' THEN -V.VALOR_ITEM ELSE V.VALOR_ITEM END)\n"
+                    "  FROM V_LANCAMENTO_CONTABIL V\n"
+                    " WHERE V.CODIGO_EMPRESA = :CODIGO_EMPRESA AND V.GRUPO_CONTAS = 4 AND V.ORIGEM <> 9\n"
+                    "   AND V.DATA >= :DATA_INICIAL AND V.DATA <= :DATA_FINAL\n"
+                    "   AND " + validade + "\n"
+                    " GROUP BY V.CONTA_REFERENCIAL",
+                    m_conn);
+        q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", d1).bind("DATA_FINAL", d2);
+        q.exec();
+        while (q.next())
+            if (!q.value(0).isNull())
+                movimentos.append({q.value(0).toString().trimmed(), ecd::toCents(q.value(1).toDouble())});
+    }
+
+    // Sum per code, description, type and level; codes with a non-zero sum, in code order.
+    std::map<std::tuple<QString, QString, QString>, Cents> somas;
+    for (const Combinacao& c : combinacoes) {
+        Cents soma = 0;
+        for (const auto& [codigo, v] : movimentos)
+            if (codigo.startsWith(c.codigo))
+                soma += v;
+        somas[{c.codigo, c.descricao, c.tipo}] += soma;
+    }
+    for (const auto& [chave, soma] : somas) {
+        if (!soma)
+            continue;
+        const auto& [codigo, descricao, tipo] = chave;
+        out.append({"L300", codigo, descricao, tipo, ecd::Chart::levelOf(codigo), "04", " ", absoluto(soma),
+                    indicador(soma)});
+    }
+    return out;
 }
 
 void TF_ExportacaoECF_9::blocoL()
 {
-    escreve({"L001", 1}, "L001");
+    const bool temL100 = m_saldos && !linhasL100(m_mestre.dataInicial, m_mestre.dataFinal).isEmpty();
+    escreve({"L001", temL100 ? 0 : 1}, "L001");
+    const QVector<PeriodoApuracao> periodos =
+        m_saldos ? periodosApuracao(RegistroPeriodo::L030, m_mestre.periodos()) : QVector<PeriodoApuracao>();
+
+    QVariant avaliacaoEstoque;
+    {
+        db::Query q("SELECT ECF_IND_AVAL_ESTOQ FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
+                    m_conn);
+        q.bind("ID_APURACAO_CONTABIL", m_idApuracao);
+        if (q.open())
+            avaliacaoEstoque = q.value(0);
+    }
+
+    for (const PeriodoApuracao& p : periodos) {
+        escreve({"L030", p.inicio, p.fim, p.perApur}, "L030");
+        for (const Linha& l : linhasL100(p.inicio, p.fim))
+            escreve(l, "L100");
+        escreve({"L200", avaliacaoEstoque}, "L200");
+
+        // L210: the cost composition stored for exactly this period, values above zero, in the
+        // numeric order of the codes (a code that is not a number last).
+        const bool anual = m_mestre.formaApuracao == QLatin1String("A");
+        if (m_mestre.tributacaoReal() && (!anual || p.perApur == QLatin1String("A12"))) {
+            db::Query q("SELECT 'L210' AS REG, T.CODIGO_LANCAMENTO AS CODIGO, T.DESCRICAO_LANCAMENTO AS DESCRICAO,\n"
+                        "       A.VALOR, A.ID_APURACAO_L210\n"
+                        "  FROM APURACAO_L210 A\n"
+                        "  JOIN TIPO_LANCAMENTO_L210 T ON T.ID_TIPO_LANCAMENTO_L210 = A.ID_TIPO_LANCAMENTO_L210\n"
+                        " WHERE A.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL\n"
+                        "   AND A.DATA_INICIAL = :DATA_INICIAL AND A.DATA_FINAL = :DATA_FINAL AND A.VALOR > 0",
+                        m_conn);
+            q.bind("ID_APURACAO_CONTABIL", m_idApuracao).bind("DATA_INICIAL", p.inicio).bind("DATA_FINAL", p.fim);
+            struct L210 {
+                Linha linha;
+                std::optional<double> numero;
+                qlonglong id;
+            };
+            QVector<L210> linhas;
+            q.exec();
+            while (q.next())
+                linhas.append({linhaDaConsulta(q), numeroCodigo(q.value("CODIGO").toString()),
+                               q.value("ID_APURACAO_L210").toLongLong()});
+            q.close();
+            std::sort(linhas.begin(), linhas.end(), [](const L210& a, const L210& b) {
+                if (a.numero.has_value() != b.numero.has_value())
+                    return a.numero.has_value();
+                if (a.numero && *a.numero != *b.numero)
+                    return *a.numero < *b.numero;
+                return a.id < b.id;
+            });
+            for (const L210& l : linhas) {
+                EscreveLinhaDelimitada(l.linha, 4, QStringLiteral("|"), *m_arq, 1);
+                m_cont.conta("L210");
+            }
+        }
+
+        for (const Linha& l : linhasL300(p.inicio, p.fim))
+            escreve(l, "L300");
+    }
     m_cont.fechaBloco("L990", *m_arq);
 }
 

@@ -2,6 +2,8 @@
 // the records of blocks 0, V, W and Y. Blocks J, K, L are in BlocosJKL.cpp, block M in BlocoM.cpp.
 #include "TF_ExportacaoECF_9.h"
 
+#include "SaldosEcf.h"
+
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 
@@ -24,6 +26,8 @@ ParametrosPeriodo LinhaMestre::periodos() const
 }
 
 TF_ExportacaoECF_9::TF_ExportacaoECF_9(db::Connection& conn) : m_conn(conn) {}
+
+TF_ExportacaoECF_9::~TF_ExportacaoECF_9() = default;
 
 void TF_ExportacaoECF_9::avisa(const QString& t)
 {
@@ -59,7 +63,10 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
 
     ArquivoSped arquivo(Arquivo);
     m_arq = &arquivo;
-    auto solta = qScopeGuard([this] { m_arq = nullptr; });
+    auto solta = qScopeGuard([this] {
+        m_arq = nullptr;
+        m_saldos.reset();
+    });
 
     // Branch key list (key 3): affiliated companies registered as branches of this company, its
     // active branches, and 0 for the head office.
@@ -79,12 +86,16 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
             ids << filiais.value(0).toLongLong();
         filiais.close();
         ids << 0;
-        for (qlonglong id : ids)
+        m_filiais.clear();
+        for (qlonglong id : ids) {
             InsereClausulaIn(3, double(id), m_conn);
+            m_filiais.insert(id);
+        }
     }
 
     avisa(QStringLiteral("Bloco 0"));
     bloco0();
+    preparaSaldos();
     avisa(QStringLiteral("Bloco J"));
     blocoJ();
     avisa(QStringLiteral("Bloco K"));

@@ -13,10 +13,14 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace db { class Query; }
 
 namespace ecf {
+
+class SaldosEcf;
 
 // Values of the closing's 0000 row that later records take as parameters (the driving row).
 struct LinhaMestre {
@@ -37,6 +41,7 @@ struct LinhaMestre {
 class TF_ExportacaoECF_9 {
 public:
     explicit TF_ExportacaoECF_9(db::Connection& conn = db::Connection::dataBase());
+    ~TF_ExportacaoECF_9();
 
     // Writes the whole file of the closing `IdApuracao` of company `CodigoEmpresa` at `Arquivo`.
     // The file replaces an earlier one only when the run is complete; any failure raises its
@@ -55,6 +60,9 @@ public:
 
 private:
     void bloco0();
+    void preparaSaldos();
+    QVector<Linha> linhasL100(const QDate& d1, const QDate& d2);
+    QVector<Linha> linhasL300(const QDate& d1, const QDate& d2);
     void blocoJ();
     void blocoK();
     void blocoL();
@@ -73,6 +81,9 @@ private:
     LinhaMestre m_mestre;
     qlonglong m_idApuracao = 0;
     qlonglong m_codigoEmpresa = 0;
+    std::set<qint64> m_filiais;         // the branch key list (0: head office)
+    std::unique_ptr<SaldosEcf> m_saldos;
+    QDate m_hoje;                       // server date
     std::function<void(const QString&)> m_progresso;
 };
 

@@ -1,0 +1,123 @@
+#include "AcaoEcf.h"
+
+#include "TF_ExportacaoECF_9.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/Routines.h"
+#include "platform/hostdb/SharedRoutines.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+namespace ecf {
+
+namespace {
+
+struct Apuracao {
+    bool existe = false;
+    bool fechada = false;
+    qlonglong empresa = 0;
+    QDate dataInicial;
+    int situacaoEspecial = 0;
+};
+
+Apuracao leApuracao(db::Connection& c, double id)
+{
+    db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, ECF_SIT_ESPECIAL, USUARIO_FECHAMENTO, DATA_FECHAMENTO\n"
+                "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
+                c);
+    q.bind("ID", qlonglong(id));
+    Apuracao a;
+    if (!q.open())
+        return a;
+    a.existe = true;
+    a.empresa = q.value(0).toLongLong();
+    a.dataInicial = q.value(1).toDate();
+    a.situacaoEspecial = q.value(2).toInt();
+    a.fechada = !q.value(3).isNull() && !q.value(4).isNull();
+    return a;
+}
+
+// "0001" to "0009".
+bool versaoConhecida(const QString& v)
+{
+    return v.size() == 4 && v.startsWith(QLatin1String("000")) && v.at(3) >= QLatin1Char('1')
+           && v.at(3) <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString AcaoEcf::versaoDoPeriodo(double idApuracao)
+{
+    const Apuracao a = leApuracao(m_conn, idApuracao);
+    if (!a.existe)
+        return QString();
+    return hostdb::Routines::call("ORVEX_FIS.PKG_APURACAO_CONTABIL.BUSCAVERSAOECF", {a.dataInicial, a.situacaoEspecial},
+                                  m_conn)
+        .toString();
+}
+
+AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, const Janela& janela)
+{
+    Resultado r;
+    const Apuracao antes = leApuracao(m_conn, idApuracao);
+    if (!antes.existe)
+        throw RecusaEcf(RecusaEcf::Motivo::SemApuracao,
+                        QString("Apuração contábil %1 não encontrada.").arg(qlonglong(idApuracao)));
+    if (!antes.fechada)
+        throw RecusaEcf(RecusaEcf::Motivo::NaoFechada, QString::fromUtf8(MsgNaoFechada));
+    if (caminho.trimmed().isEmpty())
+        throw RecusaEcf(RecusaEcf::Motivo::SemCaminho, QString::fromUtf8(MsgSemCaminho));
+
+    if (janela.gravaRegistro)
+        janela.gravaRegistro();
+    const Apuracao a = leApuracao(m_conn, idApuracao);
+    r.versao = versaoDoPeriodo(idApuracao);
+
+    if (janela.mostraMensagem)
+        janela.mostraMensagem(true);
+    auto esconde = qScopeGuard([&] {
+        if (janela.mostraMensagem)
+            janela.mostraMensagem(false);
+    });
+
+    if (!versaoConhecida(r.versao))
+        return r;
+    if (r.versao != QLatin1String("0009"))
+        throw RecusaEcf(RecusaEcf::Motivo::VersaoIndisponivel,
+                        QString("A geração do SPED ECF no leiaute %1 não está disponível. "
+                                "Este sistema gera o leiaute 0009 (ano-calendário 2022).")
+                            .arg(r.versao));
+
+    TF_ExportacaoECF_9 gerador(m_conn);
+    if (janela.progresso)
+        gerador.setProgresso(janela.progresso);
+    gerador.GerarArquivoECF(idApuracao, double(a.empresa), caminho);
+    r.linhas = gerador.contadores().total();
+
+    // The complete file replaces the closing's stored copy; the closing is stamped with the
+    // database user and the server date, in one transaction.
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw db::Error(QString("Não foi possível ler o arquivo gerado \"%1\": %2").arg(caminho, arquivo.errorString()));
+    const QByteArray conteudo = arquivo.readAll();
+    arquivo.close();
+    r.usuario = UsuarioBanco(m_conn);
+    r.data = DataServidor(m_conn).date();
+    db::inTransaction(m_conn, [&] {
+        db::Query::run("UPDATE APURACAO_CONTABIL SET ECF_ARQUIVO_GERADO = :ARQUIVO, USUARIO_ECF = :USUARIO,\n"
+                       "       ULTIMA_DATA_GERACAO_ECF = :DATA\n"
+                       " WHERE ID_APURACAO_CONTABIL = :ID",
+                       {{"ARQUIVO", conteudo}, {"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}},
+                       m_conn);
+    });
+    r.situacao = Situacao::Gerado;
+
+    esconde.dismiss();
+    if (janela.mostraMensagem)
+        janela.mostraMensagem(false);
+    if (janela.informa)
+        janela.informa(QString::fromUtf8(MsgSucesso));
+    return r;
+}
+
+} // namespace ecf

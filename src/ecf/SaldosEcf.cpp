@@ -1,0 +1,209 @@
+#include "SaldosEcf.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <algorithm>
+
+namespace ecf {
+
+using ecd::Balance;
+using ecd::Cents;
+
+bool Referencial::validoEm(const QDate& d1, const QDate& d2, const QDate& semFim) const
+{
+    if (!inicioValidade.isValid() || inicioValidade > d1)
+        return false;
+    const QDate fim = fimValidade.isValid() ? fimValidade : semFim;
+    return fim.isValid() && fim >= d2;
+}
+
+namespace {
+
+// The sub-period starts of a set of periods: every start and every day after an end.
+QVector<QDate> cortes(const QVector<PeriodoApuracao>& periodos, QDate& primeiro, QDate& ultimo)
+{
+    QVector<QDate> out;
+    for (const PeriodoApuracao& p : periodos) {
+        if (!primeiro.isValid() || p.inicio < primeiro)
+            primeiro = p.inicio;
+        if (!ultimo.isValid() || p.fim > ultimo)
+            ultimo = p.fim;
+    }
+    for (const PeriodoApuracao& p : periodos) {
+        out << p.inicio << p.fim.addDays(1);
+    }
+    return out;
+}
+
+} // namespace
+
+SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais,
+                     const QVector<PeriodoApuracao>& periodos)
+    : m_conn(c), m_plano(ecd::Chart::load(c, empresa))
+{
+    QDate primeiro, ultimo;
+    ecd::AccountAggregate::Options opcoes;
+    opcoes.cuts = cortes(periodos, primeiro, ultimo);
+    if (primeiro.isValid())
+        m_agregado = std::make_unique<ecd::AccountAggregate>(c, m_plano, primeiro, ultimo, filiais, opcoes);
+
+    // The referential chart and the account mappings.
+    db::Query ref("SELECT ID_PLANO_CONTAS_REFERENCIAL, CODIGO, DESCRICAO, TIPO, DATA_INICIO_VALIDADE,\n"
+                  "       DATA_FIM_VALIDADE FROM PLANO_CONTAS_REFERENCIAL",
+                  c);
+    ref.exec();
+    while (ref.next()) {
+        Referencial r{ref.value(0).toLongLong(), ref.value(1).toString().trimmed(), ref.value(2).toString().trimmed(),
+                      ref.value(3).toString().trimmed(), ref.value(4).toDate(), ref.value(5).toDate()};
+        m_referencial.insert(r.id, r);
+    }
+    ref.close();
+    db::Query map("SELECT R.CODIGO_CONTA_CONTABIL, R.ID_PLANO_CONTAS_REFERENCIAL, R.ANO_FIM\n"
+                  "  FROM CONTA_CONTABIL_REFERENCIAL R\n"
+                  "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = R.CODIGO_CONTA_CONTABIL\n"
+                  " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
+                  " ORDER BY R.ID_CONTA_CONTABIL_REFERENCIAL",
+                  c);
+    map.bind("EMPRESA", empresa);
+    map.exec();
+    while (map.next()) {
+        const int i = m_plano.indexOfId(map.value(0).toLongLong());
+        if (i < 0)
+            continue;
+        m_todos[i] << map.value(1).toLongLong();
+        if (map.value(2).isNull())
+            m_atuais[i] << map.value(1).toLongLong();
+    }
+    map.close();
+
+    if (!m_agregado)
+        return;
+    // Result movements of the journal items, per account and sub-period, in one scan.
+    const int n = m_agregado->periodCount();
+    m_resultado.resize(size_t(n));
+    QString balde = "0";
+    if (n > 1) {
+        balde = "CASE";
+        for (int p = 1; p < n; ++p)
+            balde += QString(" WHEN V.DATA < :P%1 THEN %2").arg(p).arg(p - 1);
+        balde += QString(" ELSE %1 END").arg(n - 1);
+    }
+    db::Query mov("SELECT V.CODIGO_CONTA_CONTABIL, " + balde + " AS BALDE, V.ANO_FIM,\n"
+                  "       SUM(CASE WHEN V.TIPO = 'D' THEN V.VALOR_ITEM ELSE 0 END),\n"
+                  "       SUM(CASE WHEN V.TIPO = 'C' THEN V.VALOR_ITEM ELSE 0 END), COUNT(*)\n"
+                  "  FROM V_LANCAMENTO_CONTABIL V\n"
+                  " WHERE V.CODIGO_EMPRESA = :EMPRESA AND V.ATIVA = 1 AND V.GRUPO_CONTAS = 4\n"
+                  "   AND V.ORIGEM <> 9 AND V.DATA >= :INICIO AND V.DATA <= :FIM\n"
+                  " GROUP BY 1, 2, 3",
+                  c);
+    mov.bind("EMPRESA", empresa).bind("INICIO", primeiro).bind("FIM", ultimo);
+    for (int p = 1; p < n; ++p)
+        mov.bind(QString("P%1").arg(p), m_agregado->period(p).first);
+    mov.exec();
+    while (mov.next()) {
+        const int i = m_plano.indexOfId(mov.value(0).toLongLong());
+        const int b = mov.value(1).toInt();
+        if (i < 0 || b < 0 || b >= n)
+            continue;
+        // Items of an account with several mappings appear once per mapping: only the mapping
+        // that is current or ended in the year of the sub-period's start counts.
+        const QVariant anoFim = mov.value(2);
+        if (!anoFim.isNull() && anoFim.toInt() != m_agregado->period(b).first.year())
+            continue;
+        auto& [m, qtd] = m_resultado[size_t(b)][i];
+        m.debito += ecd::toCents(mov.value(3).toDouble());
+        m.credito += ecd::toCents(mov.value(4).toDouble());
+        qtd += mov.value(5).toInt();
+    }
+}
+
+std::pair<int, int> SaldosEcf::faixa(const QDate& inicio, const QDate& fim) const
+{
+    if (!m_agregado)
+        throw db::Error("Período sem saldos calculados.");
+    int a = -1, b = -1;
+    for (int p = 0; p < m_agregado->periodCount(); ++p) {
+        const auto [i, f] = m_agregado->period(p);
+        if (i == inicio)
+            a = p;
+        if (f == fim)
+            b = p;
+    }
+    if (a < 0 || b < a)
+        throw db::Error(QString("Período %1 a %2 sem saldos calculados.")
+                            .arg(inicio.toString("dd/MM/yyyy"), fim.toString("dd/MM/yyyy")));
+    return {a, b};
+}
+
+const std::vector<Balance>& SaldosEcf::totais(const QDate& inicio, const QDate& fim, const QString& filtro,
+                                             const std::function<bool(const ecd::Account&)>& inclui)
+{
+    const QString chave = filtro + "|" + inicio.toString(Qt::ISODate) + "|" + fim.toString(Qt::ISODate);
+    if (auto it = m_cache.constFind(chave); it != m_cache.constEnd())
+        return *it;
+    const auto [a, b] = faixa(inicio, fim);
+    auto& porSub = m_porFiltro[filtro];
+    if (porSub.empty())
+        porSub.resize(size_t(m_agregado->periodCount()));
+    for (int p = a; p <= b; ++p)
+        if (porSub[size_t(p)].empty())
+            porSub[size_t(p)] = m_agregado->totals(p, inclui);
+    // The first sub-period carries the opening balance; the others add their debits and credits.
+    std::vector<Balance> out = porSub[size_t(a)];
+    for (int p = a + 1; p <= b; ++p)
+        for (size_t i = 0; i < out.size(); ++i) {
+            out[i].debit += porSub[size_t(p)][i].debit;
+            out[i].credit += porSub[size_t(p)][i].credit;
+        }
+    return m_cache.insert(chave, std::move(out)).value();
+}
+
+Balance SaldosEcf::proprio(int conta, const QDate& inicio, const QDate& fim) const
+{
+    const auto [a, b] = faixa(inicio, fim);
+    Balance out = m_agregado->own(conta, a);
+    for (int p = a + 1; p <= b; ++p) {
+        const Balance x = m_agregado->own(conta, p);
+        out.debit += x.debit;
+        out.credit += x.credit;
+    }
+    return out;
+}
+
+std::map<int, SaldosEcf::Movimento> SaldosEcf::movimentoResultado(const QDate& inicio, const QDate& fim) const
+{
+    const auto [a, b] = faixa(inicio, fim);
+    std::map<int, Movimento> out;
+    for (int p = a; p <= b; ++p)
+        for (const auto& [conta, mq] : m_resultado[size_t(p)]) {
+            if (mq.second == 0)
+                continue;
+            Movimento& m = out[conta];
+            m.debito += mq.first.debito;
+            m.credito += mq.first.credito;
+        }
+    return out;
+}
+
+const Referencial* SaldosEcf::referencial(qint64 id) const
+{
+    auto it = m_referencial.constFind(id);
+    return it == m_referencial.constEnd() ? nullptr : &*it;
+}
+
+const QVector<qint64>& SaldosEcf::mapeamentosAtuais(int conta) const
+{
+    static const QVector<qint64> nenhum;
+    auto it = m_atuais.constFind(conta);
+    return it == m_atuais.constEnd() ? nenhum : *it;
+}
+
+const QVector<qint64>& SaldosEcf::mapeamentos(int conta) const
+{
+    static const QVector<qint64> nenhum;
+    auto it = m_todos.constFind(conta);
+    return it == m_todos.constEnd() ? nenhum : *it;
+}
+
+} // namespace ecf
