@@ -1,6 +1,7 @@
 // The ECF file of layout 0009 against lines written by hand from the example company
 // (FixtureEcf.h), on both databases.
 #include "FixtureEcf.h"
+#include "LinhasEcf.h"
 #include "support/TestDb.h"
 
 #include "ecf/TF_ExportacaoECF_9.h"
@@ -43,32 +44,6 @@ protected:
 
     QTemporaryDir m_dir;
 };
-
-QStringList filtra(const QStringList& linhas, const QString& registro)
-{
-    QStringList out;
-    for (const QString& l : linhas)
-        if (l.startsWith("|" + registro + "|"))
-            out << l;
-    return out;
-}
-
-// Block 9 agrees with the file: each 9900 count, 9990 and 9999.
-void confereBloco9(const QStringList& linhas)
-{
-    QHash<QString, int> reais;
-    for (const QString& l : linhas)
-        ++reais[l.section('|', 1, 1)];
-    int linhas9900 = 0;
-    for (const QString& l : filtra(linhas, "9900")) {
-        ++linhas9900;
-        EXPECT_EQ(l.section('|', 3, 3).toInt(), reais.value(l.section('|', 2, 2))) << l.toStdString();
-        EXPECT_TRUE(l.endsWith("|||")) << l.toStdString();
-    }
-    EXPECT_EQ(linhas9900, reais.size()) << "one 9900 per record type of the file, 9900, 9990 and 9999 included";
-    EXPECT_EQ(linhas.last(), QString("|9999|%1|").arg(linhas.size()));
-    EXPECT_EQ(linhas.at(linhas.size() - 2), QString("|9990|%1|").arg(linhas9900 + 3));
-}
 
 } // namespace
 
@@ -287,6 +262,7 @@ TEST_P(GeradorEcf, AnnualClosingWithMonthlyBalanceSheets)
     EXPECT_EQ(filtra(linhas, "M001"), QStringList{"|M001|0|"});
     EXPECT_TRUE(filtra(linhas, "M350").isEmpty());
     confereBloco9(linhas);
+    confereFechamentos(linhas);
 }
 
 TEST_P(GeradorEcf, PresumedProfitHasNoBooksOfBlocksJAndKNorDemonstration)
@@ -309,6 +285,7 @@ TEST_P(GeradorEcf, PresumedProfitHasNoBooksOfBlocksJAndKNorDemonstration)
                                                    "|L300|3.01.01.01.01.04|Receita de Vendas|A|6|04||1250,5|C|",
                                                    QString::fromUtf8("|L300|3.01.01.07.01.08|Aluguéis|A|6|04||300|D|")}));
     confereBloco9(linhas);
+    confereFechamentos(linhas);
 }
 
 TEST_P(GeradorEcf, CompanyWithoutPostalCodeGivesNo0000AndEmptyBlocks)
@@ -322,6 +299,7 @@ TEST_P(GeradorEcf, CompanyWithoutPostalCodeGivesNo0000AndEmptyBlocks)
     EXPECT_TRUE(filtra(linhas, "K030").isEmpty() && filtra(linhas, "M030").isEmpty());
     EXPECT_FALSE(linhas.contains("|9900|0000|1|||"));
     confereBloco9(linhas);
+    confereFechamentos(linhas);
 }
 
 APURACAO_DB_TESTS(GeradorEcf);

@@ -1,0 +1,92 @@
+// The ECF of the demonstration database's closed 2022 closing: line counts and the figures that
+// must hold whatever the volume.
+#include "LinhasEcf.h"
+#include "support/TestDb.h"
+
+#include "ecf/AcaoEcf.h"
+#include "platform/hostdb/Demo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+using testsupport::DbTest;
+
+namespace {
+
+class DemoEcf : public DbTest {};
+
+// Signed sum (D positive) of a value field and its indicator over some lines.
+double soma(const QStringList& linhas, int campoValor)
+{
+    double s = 0;
+    for (const QString& l : linhas) {
+        const double v = l.section('|', campoValor, campoValor).replace(',', '.').toDouble();
+        s += l.section('|', campoValor + 1, campoValor + 1) == "D" ? v : -v;
+    }
+    return s;
+}
+
+// The lines of record `registro` that follow the period line `periodo` up to the next period.
+QStringList doPeriodo(const QStringList& linhas, const QString& periodo, const QString& registro)
+{
+    QStringList out;
+    const QString reg = periodo.section('|', 1, 1);
+    for (int i = int(linhas.indexOf(periodo)) + 1; i < linhas.size() && !linhas[i].startsWith("|" + reg + "|"); ++i)
+        if (linhas[i].startsWith("|" + registro + "|"))
+            out << linhas[i];
+    return out;
+}
+
+} // namespace
+
+TEST_P(DemoEcf, ClosedClosingOf2022)
+{
+    hostdb::buildDemo(conn());
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("ECF.txt");
+    const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf().gerar(hostdb::demo::ApuracaoFechada2022, caminho);
+    ASSERT_EQ(r.situacao, ecf::AcaoEcf::Situacao::Gerado);
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList linhas = QString::fromLatin1(f.readAll()).split("\r\n");
+    ASSERT_EQ(linhas.takeLast(), QString());
+    EXPECT_EQ(r.linhas, linhas.size());
+    confereBloco9(linhas);
+    confereFechamentos(linhas);
+
+    // Annual real profit with monthly trial balances: twelve K030, the year and twelve L030 and M030.
+    const QStringList k030 = filtra(linhas, "K030"), l030 = filtra(linhas, "L030"), m030 = filtra(linhas, "M030");
+    ASSERT_EQ(k030.size(), 12);
+    EXPECT_EQ(l030.size(), 13);
+    ASSERT_EQ(m030.size(), 13);
+    EXPECT_EQ(filtra(linhas, "L200").size(), 13);
+    for (const char* reg : {"0000", "0010", "0020", "0021", "0030", "J001", "K001", "L001", "M001"})
+        EXPECT_EQ(filtra(linhas, reg).size(), 1) << reg;
+    EXPECT_EQ(filtra(linhas, "0930").size(), 2);
+
+    // After the year-end closing entries the balance-sheet accounts of the books balance.
+    const QStringList k155 = doPeriodo(linhas, k030.last(), "K155");
+    EXPECT_GT(k155.size(), 10);
+    EXPECT_NEAR(soma(k155, 8), 0.0, 0.005);
+    // Each K155 line: opening + debits - credits = closing.
+    for (const QString& l : k155) {
+        auto v = [&](int i) { return l.section('|', i, i).replace(',', '.').toDouble(); };
+        const double ini = l.section('|', 5, 5) == "D" ? v(4) : -v(4);
+        const double fim = l.section('|', 9, 9) == "D" ? v(8) : -v(8);
+        EXPECT_NEAR(ini + v(6) - v(7), fim, 0.005) << l.toStdString();
+    }
+
+    // The e-LALUR / e-LACS lines of the year are written under A00 and A12 only.
+    const int irpj = int(doPeriodo(linhas, m030.first(), "M300").size());
+    EXPECT_GT(irpj, 100);
+    EXPECT_EQ(doPeriodo(linhas, m030.last(), "M300").size(), irpj);
+    EXPECT_EQ(filtra(linhas, "M300").size(), 2 * irpj);
+    EXPECT_GT(filtra(linhas, "M350").size(), 100);
+    EXPECT_FALSE(filtra(linhas, "M010").isEmpty());
+    EXPECT_FALSE(filtra(linhas, "M312").isEmpty());
+    EXPECT_FALSE(doPeriodo(linhas, l030.last(), "L210").isEmpty());
+    EXPECT_TRUE(doPeriodo(linhas, l030.first(), "L210").isEmpty());
+}
+
+APURACAO_DB_TESTS(DemoEcf);
