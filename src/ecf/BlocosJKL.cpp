@@ -248,23 +248,10 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
     QVector<Linha> out;
     if (!m_saldos)
         return out;
-    const QString validade = "V.DATA_INICIO_VALIDADE <= :DATA_INICIAL\n"
-                             "   AND (V.DATA_FIM_VALIDADE IS NULL OR V.DATA_FIM_VALIDADE >= :DATA_FINAL)";
     // The first characters of the classifications of the active result accounts with closing
-    // entries in the period.
-    QSet<QString> iniciais;
-    {
-        db::Query q("SELECT DISTINCT SUBSTR(V.CLASSIFICACAO, 1, 1)\n"
-                    "  FROM V_LANCAMENTO_CONTABIL V\n"
-                    " WHERE V.CODIGO_EMPRESA = :CODIGO_EMPRESA AND V.ATIVA = 1 AND V.GRUPO_CONTAS = 4\n"
-                    "   AND V.ORIGEM = 9 AND V.DATA >= :DATA_INICIAL AND V.DATA <= :DATA_FINAL\n"
-                    "   AND " + validade,
-                    m_conn);
-        q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", d1).bind("DATA_FINAL", d2);
-        q.exec();
-        while (q.next())
-            iniciais.insert(q.value(0).toString());
-    }
+    // entries in the period, and the period's movements by referential code.
+    const SaldosEcf::ResultadoReferencial resultado = m_saldos->resultadoReferencial(d1, d2);
+    const QSet<QString>& iniciais = resultado.iniciais;
     if (iniciais.isEmpty())
         return out;
 
@@ -291,30 +278,14 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
         }
     }
 
-    // Movements of the period's items by referential code, closing entries left out.
-    QVector<QPair<QString, Cents>> movimentos;
-    {
-        db::Query q("SELECT V.CONTA_REFERENCIAL, SUM(CASE WHEN V.TIPO = 'C' THEN -V.VALOR_ITEM ELSE V.VALOR_ITEM END)\n"
-                    "  FROM V_LANCAMENTO_CONTABIL V\n"
-                    " WHERE V.CODIGO_EMPRESA = :CODIGO_EMPRESA AND V.GRUPO_CONTAS = 4 AND V.ORIGEM <> 9\n"
-                    "   AND V.DATA >= :DATA_INICIAL AND V.DATA <= :DATA_FINAL\n"
-                    "   AND " + validade + "\n"
-                    " GROUP BY V.CONTA_REFERENCIAL",
-                    m_conn);
-        q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", d1).bind("DATA_FINAL", d2);
-        q.exec();
-        while (q.next())
-            if (!q.value(0).isNull())
-                movimentos.append({q.value(0).toString().trimmed(), ecd::toCents(q.value(1).toDouble())});
-    }
-
     // Sum per code, description, type and level; codes with a non-zero sum, in code order.
     std::map<std::tuple<QString, QString, QString>, Cents> somas;
     for (const Combinacao& c : combinacoes) {
+        // The codes that begin with this one follow it in the sorted map.
         Cents soma = 0;
-        for (const auto& [codigo, v] : movimentos)
-            if (codigo.startsWith(c.codigo))
-                soma += v;
+        for (auto it = resultado.movimentos.lower_bound(c.codigo);
+             it != resultado.movimentos.end() && it->first.startsWith(c.codigo); ++it)
+            soma += it->second;
         somas[{c.codigo, c.descricao, c.tipo}] += soma;
     }
     for (const auto& [chave, soma] : somas) {

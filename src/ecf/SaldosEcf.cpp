@@ -79,7 +79,8 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& fi
 
     if (!m_agregado)
         return;
-    // Result movements of the journal items, per account and sub-period, in one scan.
+    // The journal items of the result accounts, in one scan: per sub-period, account, mapping and
+    // kind of entry (closing or not).
     const int n = m_agregado->periodCount();
     m_resultado.resize(size_t(n));
     QString balde = "0";
@@ -89,32 +90,35 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& fi
             balde += QString(" WHEN V.DATA < :P%1 THEN %2").arg(p).arg(p - 1);
         balde += QString(" ELSE %1 END").arg(n - 1);
     }
-    db::Query mov("SELECT V.CODIGO_CONTA_CONTABIL, " + balde + " AS BALDE, V.ANO_FIM,\n"
+    db::Query mov("SELECT V.CODIGO_CONTA_CONTABIL, " + balde + " AS BALDE, V.ANO_FIM, V.CONTA_REFERENCIAL,\n"
+                  "       V.DATA_INICIO_VALIDADE, V.DATA_FIM_VALIDADE,\n"
+                  "       CASE WHEN V.ORIGEM = 9 THEN 1 ELSE 0 END AS ENCERRAMENTO,\n"
                   "       SUM(CASE WHEN V.TIPO = 'D' THEN V.VALOR_ITEM ELSE 0 END),\n"
-                  "       SUM(CASE WHEN V.TIPO = 'C' THEN V.VALOR_ITEM ELSE 0 END), COUNT(*)\n"
+                  "       SUM(CASE WHEN V.TIPO = 'C' THEN V.VALOR_ITEM ELSE 0 END)\n"
                   "  FROM V_LANCAMENTO_CONTABIL V\n"
-                  " WHERE V.CODIGO_EMPRESA = :EMPRESA AND V.ATIVA = 1 AND V.GRUPO_CONTAS = 4\n"
-                  "   AND V.ORIGEM <> 9 AND V.DATA >= :INICIO AND V.DATA <= :FIM\n"
-                  " GROUP BY 1, 2, 3",
+                  " WHERE V.CODIGO_EMPRESA = :EMPRESA AND V.GRUPO_CONTAS = 4\n"
+                  "   AND V.DATA >= :INICIO AND V.DATA <= :FIM\n"
+                  " GROUP BY 1, 2, 3, 4, 5, 6, 7",
                   c);
     mov.bind("EMPRESA", empresa).bind("INICIO", primeiro).bind("FIM", ultimo);
     for (int p = 1; p < n; ++p)
         mov.bind(QString("P%1").arg(p), m_agregado->period(p).first);
     mov.exec();
     while (mov.next()) {
-        const int i = m_plano.indexOfId(mov.value(0).toLongLong());
         const int b = mov.value(1).toInt();
-        if (i < 0 || b < 0 || b >= n)
+        if (b < 0 || b >= n)
             continue;
-        // Items of an account with several mappings appear once per mapping: only the mapping
-        // that is current or ended in the year of the sub-period's start counts.
-        const QVariant anoFim = mov.value(2);
-        if (!anoFim.isNull() && anoFim.toInt() != m_agregado->period(b).first.year())
-            continue;
-        auto& [m, qtd] = m_resultado[size_t(b)][i];
-        m.debito += ecd::toCents(mov.value(3).toDouble());
-        m.credito += ecd::toCents(mov.value(4).toDouble());
-        qtd += mov.value(5).toInt();
+        ItensResultado r;
+        r.conta = mov.value(0).toLongLong();
+        r.indice = m_plano.indexOfId(r.conta);
+        r.anoFim = mov.value(2);
+        r.referencial = mov.value(3).toString().trimmed();
+        r.inicioValidade = mov.value(4).toDate();
+        r.fimValidade = mov.value(5).toDate();
+        r.encerramento = mov.value(6).toInt() == 1;
+        r.debito = ecd::toCents(mov.value(7).toDouble());
+        r.credito = ecd::toCents(mov.value(8).toDouble());
+        m_resultado[size_t(b)].push_back(std::move(r));
     }
 }
 
@@ -140,8 +144,8 @@ const std::vector<Balance>& SaldosEcf::totais(const QDate& inicio, const QDate& 
                                              const std::function<bool(const ecd::Account&)>& inclui)
 {
     const QString chave = filtro + "|" + inicio.toString(Qt::ISODate) + "|" + fim.toString(Qt::ISODate);
-    if (auto it = m_cache.constFind(chave); it != m_cache.constEnd())
-        return *it;
+    if (auto it = m_cache.find(chave); it != m_cache.end())
+        return it->second;
     const auto [a, b] = faixa(inicio, fim);
     auto& porSub = m_porFiltro[filtro];
     if (porSub.empty())
@@ -156,7 +160,7 @@ const std::vector<Balance>& SaldosEcf::totais(const QDate& inicio, const QDate& 
             out[i].debit += porSub[size_t(p)][i].debit;
             out[i].credit += porSub[size_t(p)][i].credit;
         }
-    return m_cache.insert(chave, std::move(out)).value();
+    return m_cache.emplace(chave, std::move(out)).first->second;
 }
 
 Balance SaldosEcf::proprio(int conta, const QDate& inicio, const QDate& fim) const
@@ -174,14 +178,38 @@ Balance SaldosEcf::proprio(int conta, const QDate& inicio, const QDate& fim) con
 std::map<int, SaldosEcf::Movimento> SaldosEcf::movimentoResultado(const QDate& inicio, const QDate& fim) const
 {
     const auto [a, b] = faixa(inicio, fim);
+    const int ano = inicio.year();
     std::map<int, Movimento> out;
     for (int p = a; p <= b; ++p)
-        for (const auto& [conta, mq] : m_resultado[size_t(p)]) {
-            if (mq.second == 0)
+        for (const ItensResultado& r : m_resultado[size_t(p)]) {
+            if (r.encerramento || r.indice < 0 || !m_plano[r.indice].active)
                 continue;
-            Movimento& m = out[conta];
-            m.debito += mq.first.debito;
-            m.credito += mq.first.credito;
+            // An item appears once per mapping of its account: the current one or the one of the year.
+            if (!r.anoFim.isNull() && r.anoFim.toInt() != ano)
+                continue;
+            Movimento& m = out[r.indice];
+            m.debito += r.debito;
+            m.credito += r.credito;
+        }
+    return out;
+}
+
+SaldosEcf::ResultadoReferencial SaldosEcf::resultadoReferencial(const QDate& inicio, const QDate& fim) const
+{
+    const auto [a, b] = faixa(inicio, fim);
+    ResultadoReferencial out;
+    for (int p = a; p <= b; ++p)
+        for (const ItensResultado& r : m_resultado[size_t(p)]) {
+            const bool valido = r.inicioValidade.isValid() && r.inicioValidade <= inicio
+                                && (!r.fimValidade.isValid() || r.fimValidade >= fim);
+            if (!valido)
+                continue;
+            if (r.encerramento) {
+                if (r.indice >= 0 && m_plano[r.indice].active)
+                    out.iniciais.insert(m_plano[r.indice].classification.left(1));
+            } else if (!r.referencial.isEmpty()) {
+                out.movimentos[r.referencial] += r.debito - r.credito;
+            }
         }
     return out;
 }

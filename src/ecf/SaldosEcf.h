@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -42,15 +43,26 @@ public:
     // The account alone over [inicio, fim].
     ecd::Balance proprio(int conta, const QDate& inicio, const QDate& fim) const;
 
-    // Entry movement of the result accounts over [inicio, fim] (a period given): per account key,
-    // debits and credits of the items of active result accounts, closing entries (ORIGEM 9) left
-    // out, mappings current or ended in the start year. Only accounts with items are present.
+    // Entry movement of the result accounts over [inicio, fim] (a period given): per account (chart
+    // index), debits and credits of the journal items of active result accounts, closing entries
+    // (ORIGEM 9) left out, items of a mapping that ended before the period's year left out. Only
+    // accounts with items are present.
     struct Movimento {
         ecd::Cents debito = 0;
         ecd::Cents credito = 0;
         ecd::Cents valor() const { return debito - credito; }
     };
     std::map<int, Movimento> movimentoResultado(const QDate& inicio, const QDate& fim) const;
+
+    // The result by referential code over [inicio, fim], from the journal items of result accounts
+    // whose referential row is valid over the whole period: the first characters of the
+    // classifications of the active accounts with closing entries (ORIGEM 9), and the signed
+    // movement (debit positive) of the other items per referential code.
+    struct ResultadoReferencial {
+        QSet<QString> iniciais;
+        std::map<QString, ecd::Cents> movimentos;
+    };
+    ResultadoReferencial resultadoReferencial(const QDate& inicio, const QDate& fim) const;
 
     // The referential chart by key, and the mappings of each account (chart index).
     const Referencial* referencial(qint64 id) const;
@@ -63,10 +75,21 @@ private:
     db::Connection& m_conn;
     ecd::Chart m_plano;
     std::unique_ptr<ecd::AccountAggregate> m_agregado;
-    QHash<QString, std::vector<std::vector<ecd::Balance>>> m_porFiltro;  // filter -> sub-period -> account
-    QHash<QString, std::vector<ecd::Balance>> m_cache;                    // filter|start|end -> account
-    // Result movements per sub-period: account index -> (sub-period -> movement, count).
-    std::vector<std::map<int, std::pair<Movimento, int>>> m_resultado;
+    // Node-based maps: the references totais() hands out stay valid while others are added.
+    std::map<QString, std::vector<std::vector<ecd::Balance>>> m_porFiltro;  // filter -> sub-period -> account
+    std::map<QString, std::vector<ecd::Balance>> m_cache;                    // filter|start|end -> account
+    // The journal items of result accounts per sub-period, grouped by account, mapping and whether
+    // they are closing entries.
+    struct ItensResultado {
+        qint64 conta = 0;         // CODIGO_CONTA_CONTABIL
+        int indice = -1;          // index in the chart, -1 when not the company's
+        QVariant anoFim;          // ANO_FIM of the item's mapping
+        QString referencial;      // CONTA_REFERENCIAL (trimmed), empty without mapping
+        QDate inicioValidade, fimValidade;
+        bool encerramento = false;  // ORIGEM 9
+        ecd::Cents debito = 0, credito = 0;
+    };
+    std::vector<std::vector<ItensResultado>> m_resultado;
     QHash<qint64, Referencial> m_referencial;
     QHash<int, QVector<qint64>> m_atuais;
     QHash<int, QVector<qint64>> m_todos;
