@@ -3,7 +3,6 @@
 // closing; company 2's closed 2022 closing with a consolidated book.
 #include "Demo.h"
 #include "DemoInternal.h"
-#include "Session.h"
 
 #include "platform/db/Query.h"
 
@@ -39,6 +38,7 @@ void set(Row& row, const QString& col, const QVariant& v)
     row << qMakePair(col, v);
 }
 
+// A CPF with its check digits, digits only (as the closing's masked fields store it).
 QString cpf(const QString& base9)
 {
     QString d = base9;
@@ -48,7 +48,7 @@ QString cpf(const QString& base9)
             sum += d[i].digitValue() * (d.size() + 1 - i);
         d += QString::number((sum * 10 % 11) % 10);
     }
-    return formatCpf(d);
+    return d;
 }
 
 int qualificacao(db::Connection& c, const QString& codigo)
