@@ -1,11 +1,13 @@
 #include "Modulo.h"
 
+#include "closing/TF_ApuracaoContabil.h"
+
 namespace modulo {
 
-// The closings list window arrives with the closings; until then nothing opens.
+// The closings list window; it creates its detail window when it is shown.
 QWidget* CriaJanelaApuracaoContabil()
 {
-    return nullptr;
+    return new TF_ApuracaoContabil();
 }
 
 } // namespace modulo

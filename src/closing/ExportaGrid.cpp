@@ -1,0 +1,5 @@
+#include "ExportaGrid.h"
+
+namespace closing {
+void ExportaGrid(ui::DBGrid*) {}
+}

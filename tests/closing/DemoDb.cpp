@@ -1,0 +1,129 @@
+#include "DemoDb.h"
+
+#include "platform/hostdb/Demo.h"
+#include "platform/hostdb/Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QUrl>
+#include <atomic>
+#include <cstdlib>
+
+namespace closingtest {
+
+namespace {
+
+std::atomic<int> contador{0};
+
+QString pgUrl(const QString& banco)
+{
+    QUrl url(QString::fromUtf8(std::getenv("APURACAO_TEST_PG")));
+    url.setPath("/" + banco);
+    return url.toString();
+}
+
+QString prefixo() { return QString("dm_%1").arg(QCoreApplication::applicationPid()); }
+
+// Runs one statement on the cluster's maintenance database.
+void administra(const QString& sql)
+{
+    const QString nome = prefixo() + "_admin";
+    {
+        QSqlDatabase admin = db::Connection::openDatabase(pgUrl("postgres"), nome, false);
+        db::Connection ac(admin);
+        ac.exec(sql);
+        ac.release();
+    }
+    db::Connection::closeDatabase(nome);
+}
+
+// Builds the demo once per kind; returns the SQLite file or the PostgreSQL template database.
+struct Modelos {
+    std::unique_ptr<QTemporaryDir> pasta;
+    QString sqlite;
+    QString postgres;
+    ~Modelos()
+    {
+        if (!postgres.isEmpty()) {
+            try {
+                administra("DROP DATABASE IF EXISTS " + postgres + " WITH (FORCE)");
+            } catch (...) {
+            }
+        }
+    }
+};
+
+Modelos& modelos()
+{
+    static Modelos m;
+    return m;
+}
+
+void constroi(const QString& spec, bool criar)
+{
+    const QString nome = prefixo() + "_modelo";
+    {
+        QSqlDatabase d = db::Connection::openDatabase(spec, nome, criar);
+        db::Connection c(d);
+        hostdb::buildDemo(c);
+        c.release();
+    }
+    db::Connection::closeDatabase(nome);
+}
+
+QString modelo(db::Kind kind)
+{
+    Modelos& m = modelos();
+    if (kind == db::Kind::SQLite) {
+        if (m.sqlite.isEmpty()) {
+            m.pasta = std::make_unique<QTemporaryDir>();
+            const QString arquivo = m.pasta->filePath("demo.db");
+            constroi(arquivo, true);
+            m.sqlite = arquivo;
+        }
+        return m.sqlite;
+    }
+    if (m.postgres.isEmpty()) {
+        const QString banco = prefixo() + "_modelo";
+        administra("CREATE DATABASE " + banco);
+        constroi(pgUrl(banco), false);
+        m.postgres = banco;
+    }
+    return m.postgres;
+}
+
+} // namespace
+
+DemoDb::DemoDb(db::Kind kind) : m_kind(kind)
+{
+    const QString origem = modelo(kind);
+    m_name = QString("%1_%2").arg(prefixo()).arg(contador++);
+    QString spec;
+    if (kind == db::Kind::SQLite) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        spec = m_dir->filePath("apuracao.db");
+        QFile::copy(origem, spec);
+    } else {
+        m_pgName = m_name;
+        administra("CREATE DATABASE " + m_pgName + " TEMPLATE " + origem);
+        spec = pgUrl(m_pgName);
+    }
+    QSqlDatabase d = db::Connection::openDatabase(spec, m_name, false);
+    db::Connection::dataBase().adopt(d);
+    hostdb::prepareSession(db::Connection::dataBase());
+}
+
+DemoDb::~DemoDb()
+{
+    db::Connection::dataBase().release();
+    db::Connection::closeDatabase(m_name);
+    if (!m_pgName.isEmpty()) {
+        try {
+            administra("DROP DATABASE IF EXISTS " + m_pgName + " WITH (FORCE)");
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace closingtest
