@@ -314,3 +314,21 @@ TEST(DemoCommand, BadArgumentsEndWithOneSentenceAndStatusOne)
         EXPECT_FALSE(err.contains('\n')) << err.toStdString();
     }
 }
+
+TEST(DemoCommand, SecondRunIsRefusedAndRecreatingWorks)
+{
+    const QString program = QString(APURACAO_BINARY_DIR) + "/apuracao";
+    QTemporaryDir dir;
+    const QString db = dir.filePath("demo.db");
+    auto run = [&](QStringList extra) {
+        QProcess p;
+        p.start(program, QStringList{"demo", "--db", db} + extra);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError()).trimmed()};
+    };
+    EXPECT_EQ(run({}).first, 0);
+    const auto [status, err] = run({});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.contains("--recriar")) << err.toStdString();
+    EXPECT_EQ(run({"--recriar"}).first, 0);
+}
