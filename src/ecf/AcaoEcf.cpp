@@ -6,6 +6,7 @@
 #include "platform/hostdb/SharedRoutines.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QScopeGuard>
 
 namespace ecf {
@@ -54,6 +55,23 @@ QString AcaoEcf::versaoDoPeriodo(double idApuracao)
     return hostdb::Routines::call("ORVEX_FIS.PKG_APURACAO_CONTABIL.BUSCAVERSAOECF", {a.dataInicial, a.situacaoEspecial},
                                   m_conn)
         .toString();
+}
+
+bool AcaoEcf::exportar(double idApuracao, const QString& caminho)
+{
+    if (caminho.trimmed().isEmpty())
+        throw RecusaEcf(RecusaEcf::Motivo::SemCaminho, QString::fromUtf8(MsgSemCaminho));
+    const QVariant arquivo = db::Query::scalar(
+        "SELECT ECF_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", qlonglong(idApuracao)}},
+        m_conn);
+    if (arquivo.isNull())
+        return false;
+    // The stored file already ends with its line break; it is written back unchanged.
+    QSaveFile saida(caminho);
+    const QByteArray bytes = arquivo.toByteArray();
+    if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
+        throw db::Error(QString("Erro de entrada/saída ao gravar o arquivo \"%1\": %2").arg(caminho, saida.errorString()));
+    return true;
 }
 
 AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, const Janela& janela)

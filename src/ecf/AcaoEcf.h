@@ -54,6 +54,8 @@ public:
         "A Apuração Contábil precisa estar fechada para gerar o arquivo do SPED ECF!";
     static constexpr const char* MsgSemCaminho = "É necessário informar o Caminho! Por favor, verifique!";
     static constexpr const char* MsgSucesso = "O arquivo do SPED ECF foi gerado com sucesso!";
+    static constexpr const char* MsgSemArquivo = "Não foi encontrado o arquivo gerado para a transmissão do SPED ECF!";
+    static constexpr const char* MsgExportado = "Arquivo Exportado com sucesso!";
 
     explicit AcaoEcf(db::Connection& c = db::Connection::dataBase()) : m_conn(c) {}
 
@@ -61,6 +63,11 @@ public:
     // failed generation raises its error and leaves an earlier file at the path, the closing's
     // stored copy and its stamps untouched.
     Resultado gerar(double idApuracao, const QString& caminho, const Janela& janela = {});
+
+    // Export of the stored file ("Exportar"): writes the closing's ECF_ARQUIVO_GERADO to `caminho`,
+    // byte for byte, replacing the file only when complete. False when nothing is stored (the
+    // window warns with MsgSemArquivo); RecusaEcf SemCaminho for a blank path.
+    bool exportar(double idApuracao, const QString& caminho);
 
     // The layout version of a closing's period (start date and special situation).
     QString versaoDoPeriodo(double idApuracao);

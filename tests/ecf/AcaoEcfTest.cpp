@@ -94,6 +94,13 @@ TEST_P(AcaoEcfTest, GeneratesStoresTheFileAndStampsTheClosing)
     EXPECT_EQ(depois.usuario.toString(), UsuarioBanco());
     EXPECT_EQ(depois.data.toDate(), DataServidor().date());
 
+    // Export of the stored copy: the same bytes; nothing stored, nothing written.
+    const QString exportado = m_dir.filePath("exportado.txt");
+    EXPECT_TRUE(AcaoEcf().exportar(1, exportado));
+    EXPECT_EQ(le(exportado), le(m_caminho));
+    EXPECT_FALSE(AcaoEcf().exportar(2, m_dir.filePath("nada.txt")));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("nada.txt")));
+
     // A second run works and stamps again.
     Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = NULL, ULTIMA_DATA_GERACAO_ECF = NULL");
     EXPECT_EQ(AcaoEcf().gerar(1, m_caminho).situacao, AcaoEcf::Situacao::Gerado);
