@@ -153,10 +153,14 @@ void Cursor::open()
     if (!settings.isEmpty()) {
         set.setSql("SELECT " + settings.join(", "));
         set.exec();
+        set.close();
     }
     Query declare("DECLARE " + m_name + " NO SCROLL CURSOR FOR " + substitute(parsed.positional, exprs), *m_conn);
     declare.exec();
+    // Each batch is read whole (the driver's row-by-row mode would lose it as soon as another
+    // statement runs on the connection), so other queries may run between two rows.
     m_rows = std::make_unique<Query>("FETCH FORWARD " + QString::number(BatchSize) + " FROM " + m_name, *m_conn);
+    m_rows->setForwardOnly(false);
     fetch();
 }
 

@@ -1,0 +1,113 @@
+// The record writer's counts and positions, the three files of a generation and the rewrite that
+// fills in the line counts.
+#include "ecd/EcdFiles.h"
+#include "ecd/RecordWriter.h"
+#include "platform/db/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ecd;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+TEST(EcdFiles, NamesOfTheThreeFiles)
+{
+    const QDateTime at(QDate(2026, 12, 14), QTime(15, 32));
+    const struct {
+        const char *final, *working, *stamped;
+    } cases[] = {
+        {"/dados/ECD.txt", "/dados/ECD_BKP.txt", "/dados/ECD141220261532.txt"},
+        {"/dados/livro.TXT.txt", "/dados/livro.TXT_BKP.txt", "/dados/livro.TXT141220261532.txt"},
+        // Without ".txt" the three stay apart.
+        {"/dados/ECD", "/dados/ECD_BKP.txt", "/dados/ECD141220261532.txt"},
+        {"/dados/a.txt.d/ECD.txt", "/dados/a_BKP.txt.d/ECD.txt", "/dados/a141220261532.txt.d/ECD.txt"},
+    };
+    for (const auto& c : cases) {
+        const FileNames f = FileNames::forFile(c.final, at);
+        EXPECT_EQ(f.finalName, c.final);
+        EXPECT_EQ(f.working, c.working);
+        EXPECT_EQ(f.stamped, c.stamped);
+        EXPECT_NE(f.working, f.finalName);
+        EXPECT_NE(f.stamped, f.finalName);
+    }
+}
+
+TEST(EcdFiles, SubstituiMarcadorReplacesTheFirstOccurrence)
+{
+    EXPECT_EQ(SubstituiMarcador("|I990|QTD_LIN_I990|", "QTD_LIN_I990", "12"), "|I990|12|");
+    EXPECT_EQ(SubstituiMarcador("|X|QTD|QTD|", "QTD", "1"), "|X|1|QTD|");
+    EXPECT_EQ(SubstituiMarcador("|X|", "QTD", "1"), "|X|");
+}
+
+TEST(EcdFiles, WriterCountsRecordsBlocksAndPhysicalLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.txt");
+    {
+        RecordWriter w(path);
+        w.write("0000", {"LECD", "a|b"});
+        w.write("0990", {"2"});
+        EXPECT_EQ(w.nextLine(), 3);
+        // A document of three lines: one record, three physical lines, the fourth holds J801FIM.
+        w.write("J801", {"001", "termo.rtf", "001", QString(), "linha 1\nlinha|2\r\nlinha 3", "J801FIM"}, 4);
+        EXPECT_EQ(w.nextLine(), 7);
+        w.write("J900", {"QTD_LIN_J900"});
+        EXPECT_EQ(w.recordCount("J801"), 1);
+        EXPECT_EQ(w.blockCount('0'), 2);
+        EXPECT_EQ(w.blockCount('J'), 2);
+        EXPECT_EQ(w.totalLines(), 4);
+        w.close();
+    }
+    EXPECT_EQ(readAll(path), QByteArray("|0000|LECD|a b|\r\n"
+                                        "|0990|2|\r\n"
+                                        "|J801|001|termo.rtf|001||linha 1\r\nlinha 2\r\nlinha 3\r\n|J801FIM|\r\n"
+                                        "|J900|QTD_LIN_J900|\r\n"));
+}
+
+TEST(EcdFiles, RewriteFillsTheCountsAtTheirLines)
+{
+    QTemporaryDir dir;
+    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    writeFile(f.finalName, "old\r\n");
+    // The placeholders also stand on other lines, where they must stay.
+    writeFile(f.working, "|I030|QTD_LIN_I030|\r\n|X|QTD_LIN_I030|\r\n|I990|QTD_LIN_I990|\r\n|J900|QTD_LIN_J900|\r\n");
+    SubstituiTotalizadores(f, 40, 41, 3, 4, 1, 7, 2);
+    EXPECT_EQ(readAll(f.finalName), QByteArray("|I030|40|\r\n|X|QTD_LIN_I030|\r\n|I990|7|\r\n|J900|41|\r\n"));
+    EXPECT_FALSE(QFile::exists(f.working));
+    EXPECT_FALSE(QFile::exists(f.stamped));
+}
+
+TEST(EcdFiles, FailedRewriteLeavesTheFinalFileAndTellsTheCounts)
+{
+    QTemporaryDir dir;
+    // The final name is a folder: the move cannot replace it.
+    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("ECD.txt/inside"));
+    writeFile(f.working, "|I030|QTD_LIN_I030|\r\n");
+    try {
+        SubstituiTotalizadores(f, 40, 41, 3, 4, 1, 7, 9);
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), "Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
+                               "Substitua manualmente as palavras \"QTD_LIN_I030\"  por 40\r"
+                               ", \"QTD_LIN_J900\" por 41\r, \"QTD_LIN_I990\" por 7\r, \"QTD_LIN_9900\" por 9");
+    }
+    EXPECT_TRUE(QDir(f.finalName).exists("inside"));
+    EXPECT_TRUE(QFile::exists(f.working));
+    EXPECT_FALSE(QFile::exists(f.stamped));
+}
