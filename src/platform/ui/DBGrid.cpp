@@ -7,6 +7,12 @@
 
 namespace ui {
 
+QString columnTitle(const QString& databaseName)
+{
+    // PostgreSQL folds unquoted names to lower case; the other spellings are the query's own.
+    return databaseName == databaseName.toLower() ? databaseName.toUpper() : databaseName;
+}
+
 // ---------------------------------------------------------------------------------------------
 // DatasetModel
 
@@ -57,9 +63,11 @@ void DatasetModel::rebuildAutomatic()
     db::Dataset* ds = dataset();
     if (!ds || !ds->isActive())
         return;
-    for (const QString& f : ds->fieldNames())
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const QString f = ds->fieldNames().value(i);
         if (f != QLatin1String("ROWID"))
-            m_columns.push_back({f, f, 0, true, false});
+            m_columns.push_back({f, columnTitle(ds->fieldDatabaseName(i)), 0, true, false});
+    }
 }
 
 void DatasetModel::setColumns(const QVector<GridColumn>& cols)
@@ -174,18 +182,18 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_model(new DatasetModel(t
 
 void DBGrid::setDataSource(DataSource* ds)
 {
-    if (dataset())
-        disconnect(dataset(), &db::Dataset::currentChanged, this, nullptr);
+    if (dataSource())
+        disconnect(dataSource(), &DataSource::datasetChanged, this, nullptr);
     m_model->setDataSource(ds);
     auto follow = [this] {
+        disconnect(m_follow);
         if (db::Dataset* d = dataset())
-            connect(d, &db::Dataset::currentChanged, this, [this] { showDatasetRow(); },
-                    Qt::UniqueConnection);
+            m_follow = connect(d, &db::Dataset::currentChanged, this, [this] { showDatasetRow(); });
+        showDatasetRow();
     };
     follow();
     if (ds)
         connect(ds, &DataSource::datasetChanged, this, follow);
-    showDatasetRow();
 }
 
 void DBGrid::addColumn(const QString& field, const QString& caption, int width)

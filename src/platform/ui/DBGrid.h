@@ -14,6 +14,9 @@
 
 namespace ui {
 
+// The title of a column as the query spells it (upper case for names PostgreSQL folded).
+QString columnTitle(const QString& databaseName);
+
 struct GridColumn {
     QString field;
     QString caption;     // empty: the field name
@@ -99,6 +102,7 @@ private:
     void applyColumnWidths();
     void showDatasetRow();
     DatasetModel* m_model;
+    QMetaObject::Connection m_follow;
     bool m_readOnly = false;
     bool m_syncing = false;
     QString m_sortField;
