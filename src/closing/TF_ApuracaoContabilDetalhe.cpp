@@ -246,7 +246,7 @@ void TF_ApuracaoContabilDetalhe::montaAssinantes(QWidget* pai)
          "edtProcuradorValidadeCRC", edtFone_Procurador, "edtFone_Procurador", edtEmail_Procurador,
          "edtEmail_Procurador", rdbRespAssinante2, "rdbRespAssinante2", "ECF_PROCURADOR", 2},
     };
-    auto* exclusivos = new QButtonGroup(this);
+    grpResponsavelLegal = new QButtonGroup(this);
     for (Grupo& gr : grupos) {
         const QString p = gr.prefixo;
         gr.caixa = nomeado(new QGroupBox(gr.titulo, pai), gr.nomeCaixa);
@@ -273,7 +273,7 @@ void TF_ApuracaoContabilDetalhe::montaAssinantes(QWidget* pai)
         gr.email->bind(ds, p + "_EMAIL");
         gr.responsavel = nomeado(new QRadioButton(tr("Responsável Legal"), gr.caixa), gr.nomeResponsavel);
         gr.responsavel->setProperty("tag", gr.tag);
-        exclusivos->addButton(gr.responsavel, gr.tag);
+        grpResponsavelLegal->addButton(gr.responsavel, gr.tag);
         f->addRow(gr.qualificacao);
         f->addRow(tr("CNPJ/CPF"), gr.cnpj);
         f->addRow(tr("Nome"), gr.nome);

@@ -17,6 +17,7 @@
 #include "framework/TF_DetailGrid5.h"
 #include "platform/ui/DataControls.h"
 
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -100,6 +101,7 @@ public:
     ui::DBEdit* edtFone_Procurador;
     ui::DBEdit* edtEmail_Procurador;
     QRadioButton* rdbRespAssinante2;
+    QButtonGroup* grpResponsavelLegal;   // the two options exclude each other
     // The tax-number boxes with their masks (the term responsible's box joins them when built).
     std::vector<closing::CampoCnpjCpf*> CamposCnpjCpf;
     closing::CampoCnpjCpf* RegistraCampoCnpjCpf(ui::DBEdit* campo);

@@ -99,10 +99,10 @@ void TF_ApuracaoContabilDetalhe::FormShow()
     AtivaCamposSCP();
     AtivaDataSituacaoEspecial();
     AtivaTipoEscrituracao();
-    rdbRespAssinante1->setAutoExclusive(false);
-    rdbRespAssinante2->setAutoExclusive(false);
+    grpResponsavelLegal->setExclusive(false);
     rdbRespAssinante1->setChecked(t.value("ECF_CONTADOR_RESP_LEGAL").toString() == "S");
     rdbRespAssinante2->setChecked(t.value("ECF_PROCURADOR_RESP_LEGAL").toString() == "S");
+    grpResponsavelLegal->setExclusive(true);
     RegraQualificacaoContador();
     RegraQualificacaoProcurador();
     gerenciaCriterioReceita();

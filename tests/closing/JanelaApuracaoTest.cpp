@@ -18,6 +18,8 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using db::Query;
@@ -492,6 +494,169 @@ TEST_P(JanelaApuracaoTest, ADatabaseErrorReachesTheErrorHandlerAndTheRecordStays
     EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE CODIGO_EMPRESA = 1").toInt(), 2);
     EXPECT_EQ(l.MainTable.recordCount(), 2);
     EXPECT_FALSE(l.MainTable.updatesPending());
+}
+
+TEST_P(JanelaApuracaoTest, ChangingAClosingOffersTheCsllRatesOfItsStartYear)
+{
+    struct Caso {
+        int id;
+        int ano;
+        QStringList itens;
+        const char* legenda;
+    };
+    const QVector<Caso> casos = {
+        {901, 2014, {"Sim", t("Não")}, "PJ Sujeita à Alíquota da CSLL de 15%"},
+        {902, 2016, {"9%", "17%", "20%"}, "PJ Sujeita à Alíquota da CSLL de 9% ou 17% ou 20%"},
+        {903, 2019, {"9%", "15%", "20%"}, "PJ Sujeita à Alíquota da CSLL de 9% ou 15% ou 20%"},
+    };
+    for (const Caso& c : casos)
+        Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, "
+                   "ECF_FORMA_APURACAO, ECF_IND_ALIQ_CSLL) VALUES (:ID, 2, :I, :F, 'A', '2')",
+                   {{"ID", c.id}, {"I", QDate(c.ano, 1, 1)}, {"F", QDate(c.ano, 12, 31)}});
+    TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
+    for (const Caso& c : casos) {
+        posiciona(c.id);
+        naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+            QStringList itens;
+            for (const auto& i : d.cxDBRadioCSLL->items())
+                itens << i.caption;
+            EXPECT_EQ(itens, c.itens) << c.ano;
+            EXPECT_EQ(d.lblCSLL->text(), t(c.legenda));
+            // The stored answer is kept: "2" is 17% only from 2015 to 2018.
+            EXPECT_EQ(d.cxDBRadioCSLL->itemIndex(), c.ano == 2016 ? 1 : -1) << c.ano;
+            EXPECT_EQ(l.MainTable.value("ECF_IND_ALIQ_CSLL").toString(), "2");
+            d.B_Sair->click();
+        });
+    }
+}
+
+TEST_P(JanelaApuracaoTest, TheHeaderListsTheBranchTaxNumbersOfACompanyWithSeveral)
+{
+    TF_ApuracaoContabil& l = abre();
+    posiciona(demo::ApuracaoAberta2023);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_FALSE(d.GpB_ApuracaoConsolidada->isHidden());
+        const QStringList cnpjs = d.Memo_CNPJConsolidada->toPlainText().split(", ");
+        EXPECT_EQ(cnpjs.size(), 3);
+        for (const QString& c : cnpjs)
+            EXPECT_EQ(c.size(), 18) << c.toStdString();   // 99.999.999/9999-99
+        EXPECT_EQ(d.Lbl_CNPJConsolidada->text(), l.CgcEmpresa());
+        EXPECT_EQ(l.CgcEmpresa().size(), 18);
+        d.B_Sair->click();
+    });
+    escolhe(l.DBLookupComboBoxEmpresa, demo::EmpresaServicos);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_TRUE(d.GpB_ApuracaoConsolidada->isHidden());
+        d.B_Sair->click();
+    });
+}
+
+TEST_P(JanelaApuracaoTest, TheVersionOfThePeriodChoosesTheWordingOfTheSpecialSituations)
+{
+    Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, "
+               "ECF_FORMA_APURACAO) VALUES (901, 2, :I, :F, 'A')", {{"I", QDate(2019, 1, 1)}, {"F", QDate(2019, 12, 31)}});
+    auto textoDo7 = [](TF_ApuracaoContabilDetalhe& d) {
+        for (int i = 0; i < d.cmbIndicadorSituacaoEspecial->count(); ++i)
+            if (d.cmbIndicadorSituacaoEspecial->itemData(i).toString() == "7")
+                return d.cmbIndicadorSituacaoEspecial->itemText(i);
+        return QString();
+    };
+    TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
+    posiciona(901);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_EQ(d.txtVersaoECF->text(), "0006");
+        EXPECT_EQ(d.txtVersaoECD->text(), "8.00");
+        EXPECT_EQ(textoDo7(d), t("7 - Transformação"));
+        // Typing 2023 moves the period to layout 0010 and its wording.
+        digita(d.edtDataInicial, "01012023");
+        sai(d.edtDataInicial);
+        EXPECT_EQ(d.txtVersaoECF->text(), "0010");
+        EXPECT_EQ(textoDo7(d), t("7 - Mudança de Qualificação da Pessoa Jurídica"));
+        dialogo().answer(ui::Answer::No);
+        d.B_Sair->click();
+    });
+}
+
+TEST_P(JanelaApuracaoTest, SignatoriesFollowTheirQualificationAndOneIsResponsible)
+{
+    auto idDe = [](const char* codigo) {
+        return Query::scalar("SELECT ID_ECF_COD_QUALIFICACAO FROM V_ECF_COD_QUALIFICACAO WHERE CODIGO = :C",
+                             {{"C", codigo}});
+    };
+    TF_ApuracaoContabil& l = abre();
+    posiciona(demo::ApuracaoFechada2022);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        // The 2022 closing names the director as responsible; it is closed and locked.
+        EXPECT_FALSE(d.rdbRespAssinante1->isChecked());
+        EXPECT_TRUE(d.rdbRespAssinante2->isChecked());
+        EXPECT_TRUE(ui::isReadOnly(d.edtNome));
+        EXPECT_FALSE(d.rdbRespAssinante1->isEnabled());
+        d.B_Sair->click();
+    });
+    posiciona(demo::ApuracaoAberta2023);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_FALSE(d.rdbRespAssinante1->isChecked());
+        EXPECT_FALSE(d.rdbRespAssinante2->isChecked());
+        EXPECT_TRUE(d.edtCRC->isEnabled());              // accountant (900)
+        EXPECT_FALSE(d.edtCRC_Procurador->isEnabled());  // director (203)
+        escolhe(d.lkpCodQualificacaoCont, idDe("203"));
+        EXPECT_FALSE(d.edtCRC->isEnabled());
+        EXPECT_FALSE(d.lkpContadorUF->isEnabled());
+        escolhe(d.lkpCodQualificacaoProcurador, idDe("900"));
+        EXPECT_TRUE(d.edtCRC_Procurador->isEnabled());
+        EXPECT_TRUE(d.edtProcuradorValidadeCRC->isEnabled());
+        d.rdbRespAssinante1->click();
+        d.rdbRespAssinante2->click();
+        EXPECT_FALSE(d.rdbRespAssinante1->isChecked());
+        d.B_Grava->click();
+    });
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_CONTADOR_RESP_LEGAL").toString(), "N");
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_PROCURADOR_RESP_LEGAL").toString(), "S");
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_CONTADOR_COD_QUALIF").toInt(), 203);
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_PROCURADOR_COD_QUALIF").toInt(), 900);
+    // The CRC rule sees the code as the previous save stored it: the accountant's CRC goes with
+    // the next save.
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_CONTADOR_CRC").toString(), "123456");
+    posiciona(demo::ApuracaoAberta2023);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_TRUE(d.rdbRespAssinante2->isChecked());
+        EXPECT_FALSE(d.edtCRC->isEnabled());
+        d.B_Grava->click();
+    });
+    EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "ECF_CONTADOR_CRC").isNull());
+}
+
+TEST_P(JanelaApuracaoTest, AGeneratedFileIsStoredInTheClosingFromItsPath)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("ECD.txt");
+    QByteArray conteudo;
+    for (int i = 0; i < 2000; ++i)
+        conteudo += "|I200|" + QByteArray::number(i) + "|\r\n";
+    TF_ApuracaoContabil& l = abre();
+    posiciona(demo::ApuracaoFechada2022);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_TRUE(d.edtCaminhoECD->text().isEmpty());
+        d.edtCaminhoECD->setText(caminho);
+        d.GravaArquivoECD();   // no file yet: nothing stored
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+        d.GravaArquivoECD();
+        d.edtCaminhoECF->setText(pasta.filePath("nada.txt"));
+        d.GravaArquivoECF();
+        d.mostraMensagem(true, "ECF");
+        EXPECT_TRUE(d.F_Mensagem->isVisible());
+        EXPECT_EQ(d.F_Mensagem->lblMensagem2->text(), "Gerando arquivo ECF...");
+        EXPECT_EQ(d.F_Mensagem->windowTitle(), t("Apuração Contábil"));
+        d.mostraMensagem(false, "ECF");
+        EXPECT_FALSE(d.F_Mensagem->isVisible());
+        d.B_Sair->click();
+    });
+    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), conteudo);
+    const QVariant ecf = armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO");
+    Q_UNUSED(ecf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, JanelaApuracaoTest, ::testing::ValuesIn(::testsupport::backends()),
