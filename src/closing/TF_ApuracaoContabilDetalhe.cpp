@@ -70,6 +70,14 @@ T* nomeado(T* w, const char* nome)
     return w;
 }
 
+// Long descriptions never widen the window: the list shows them when it opens.
+ui::DBLookupCombo* compacto(ui::DBLookupCombo* c)
+{
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(16);
+    return c;
+}
+
 } // namespace
 
 TF_ApuracaoContabilDetalhe::TF_ApuracaoContabilDetalhe(TF_ApuracaoContabil* lista, QWidget* parent)
@@ -251,7 +259,7 @@ void TF_ApuracaoContabilDetalhe::montaAssinantes(QWidget* pai)
         const QString p = gr.prefixo;
         gr.caixa = nomeado(new QGroupBox(gr.titulo, pai), gr.nomeCaixa);
         auto* f = new QFormLayout(gr.caixa);
-        gr.qualificacao = nomeado(new ui::DBLookupCombo(gr.caixa), gr.nomeQualificacao);
+        gr.qualificacao = compacto(nomeado(new ui::DBLookupCombo(gr.caixa), gr.nomeQualificacao));
         gr.qualificacao->bind(ds, gr.campoQualificacao);
         gr.qualificacao->setListSource(&gr.lista, "ID_ECF_COD_QUALIFICACAO", "DESCRICAO");
         gr.cnpj = nomeado(new ui::DBEdit(gr.caixa), gr.nomeCnpj);
@@ -312,7 +320,7 @@ void TF_ApuracaoContabilDetalhe::montaParametros(QWidget* pai)
             ++linha;
     };
     auto lookup = [&](const char* nome, const char* campo, db::Dataset& lista, const QString& sql) {
-        auto* c = nomeado(new ui::DBLookupCombo(pai), nome);
+        auto* c = compacto(nomeado(new ui::DBLookupCombo(pai), nome));
         c->bind(ds, campo);
         lista.setSql(sql);
         c->setListSource(&lista, "CODIGO", "DESCRICAO");
@@ -464,7 +472,7 @@ void TF_ApuracaoContabilDetalhe::montaQuestionario()
         r->setFlat(true);
         r->bind(ds, q.coluna);
         r->setItems({{tr("Sim"), "S"}, {tr("Não"), "N"}}, 2);
-        r->setFixedWidth(114);
+        r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         g->addWidget(l, linha, 0);
         g->addWidget(r, linha, 1);
         ++linha;

@@ -167,7 +167,7 @@ void TF_ApuracaoContabilDetalhe::MontaPerguntaCSLL(int ano, bool defineValor)
     for (int i = 0; i < o.itens.size(); ++i)
         itens.push_back({o.itens[i], o.valores[i]});
     cxDBRadioCSLL->setItems(itens, o.colunas);
-    cxDBRadioCSLL->setFixedWidth(o.largura);
+    cxDBRadioCSLL->setMinimumWidth(o.largura);
     if (defineValor)
         Registro().setValue("ECF_IND_ALIQ_CSLL", o.valorInicial);
     cxDBRadioCSLL->reload();
