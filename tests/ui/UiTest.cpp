@@ -123,6 +123,8 @@ TEST_P(ControlsTest, AnEditWritesWhenItLosesTheFocusBeforeItsExitHandler)
     QTest::keyClicks(edtNome, "Carla");
     EXPECT_EQ(t.state(), DataState::Edit);   // the first keystroke entered edit
     EXPECT_EQ(t.value("NOME").toString(), "Ana");
+    t.setValue("UF", "RJ");                  // another field changes meanwhile
+    EXPECT_EQ(edtNome->text(), "Carla");
     QTest::keyClick(edtNome, Qt::Key_Tab);
     EXPECT_FALSE(edtNome->hasFocus());
     EXPECT_EQ(t.value("NOME").toString(), "Carla");

@@ -714,6 +714,7 @@ void Dataset::cancel()
     }
     setState(DataState::Browse);
     emit rowChanged(m_current);
+    emit recordReverted();
     afterCancel(*this);
 }
 

@@ -235,7 +235,8 @@ signals:
     void rowsReset();                   // opened, closed, cache dropped
     void rowInserted(int row);
     void rowRemoved(int row);
-    void rowChanged(int row);           // values of a row changed
+    void rowChanged(int row);           // values of a row changed (any field)
+    void recordReverted();              // the current record's edit was cancelled
     void currentChanged(int row);       // another current row
     void fieldChanged(const QString& name);   // a field of the current record got a new value
 

@@ -51,10 +51,8 @@ void FieldLink::attach()
         return;
     m_conns << connect(ds, &db::Dataset::rowsReset, this, &FieldLink::reload);
     m_conns << connect(ds, &db::Dataset::currentChanged, this, &FieldLink::reload);
-    m_conns << connect(ds, &db::Dataset::rowChanged, this, [this, ds](int row) {
-        if (row == ds->currentRow())
-            emit reload();
-    });
+    // Not on every change of the row: what is typed in one control survives a change of another field.
+    m_conns << connect(ds, &db::Dataset::recordReverted, this, &FieldLink::reload);
     m_conns << connect(ds, &db::Dataset::fieldChanged, this, [this](const QString& name) {
         if (name == m_field)
             emit reload();

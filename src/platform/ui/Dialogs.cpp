@@ -27,8 +27,10 @@ Answer QtDialogs::message(const Message& m)
     box.setWindowTitle(m.caption.isEmpty() ? Dialogs::defaultCaption(m.kind) : m.caption);
     box.setText(m.text);
     struct B { Answer a; QMessageBox::StandardButton s; const char* text; };
-    const B all[] = {{Answer::Yes, QMessageBox::Yes, "&Sim"}, {Answer::No, QMessageBox::No, "&Não"},
-                     {Answer::Ok, QMessageBox::Ok, "OK"}, {Answer::Cancel, QMessageBox::Cancel, "Cancelar"}};
+    const B all[] = {{Answer::Yes, QMessageBox::Yes, QT_TRANSLATE_NOOP("ui::Dialogs", "&Sim")},
+                     {Answer::No, QMessageBox::No, QT_TRANSLATE_NOOP("ui::Dialogs", "&Não")},
+                     {Answer::Ok, QMessageBox::Ok, QT_TRANSLATE_NOOP("ui::Dialogs", "OK")},
+                     {Answer::Cancel, QMessageBox::Cancel, QT_TRANSLATE_NOOP("ui::Dialogs", "Cancelar")}};
     for (const B& b : all)
         if (m.buttons.testFlag(b.a))
             box.addButton(b.s)->setText(QCoreApplication::translate("ui::Dialogs", b.text));

@@ -33,6 +33,9 @@ void Language::set(int language)
             translator() = std::move(t);
         }
     }
+    // The windows are told at once, not at the next turn of the event loop.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 int Language::current() { return g_language; }
