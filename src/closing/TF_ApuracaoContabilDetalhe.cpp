@@ -505,7 +505,9 @@ void TF_ApuracaoContabilDetalhe::montaFechamento()
     txtDataFechamento->bind(ds, "DATA_FECHAMENTO");
     txtUsuarioFechamento = nomeado(new ui::DBText(topo), "txtUsuarioFechamento");
     txtUsuarioFechamento->bind(ds, "USUARIO_FECHAMENTO");
-    B_ImprimirApuracao = nomeado(new QPushButton(tr("Fechar"), topo), "B_ImprimirApuracao");
+    B_ImprimirApuracao = nomeado(new QToolButton(topo), "B_ImprimirApuracao");
+    B_ImprimirApuracao->setText(tr("Fechar"));
+    B_ImprimirApuracao->setMinimumWidth(90);
     lt->addWidget(legenda(tr("Data Fechamento"), topo));
     lt->addWidget(txtDataFechamento);
     lt->addSpacing(16);

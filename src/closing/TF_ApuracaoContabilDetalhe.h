@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <functional>
@@ -160,7 +160,8 @@ public:
     // --- "Fechamento" -------------------------------------------------------------------------
     ui::DBText* txtDataFechamento;
     ui::DBText* txtUsuarioFechamento;
-    QPushButton* B_ImprimirApuracao;   // "Fechar" / "Reabrir"
+    // "Fechar" / "Reabrir": a tool button, so that the no-update mode disables it with the others.
+    QToolButton* B_ImprimirApuracao;
     QGroupBox* grbECD;
     QGroupBox* grbECF;
     QLabel* txtVersaoECD;              // result of BuscaVersaoECD for the start date

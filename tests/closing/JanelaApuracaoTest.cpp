@@ -659,5 +659,20 @@ TEST_P(JanelaApuracaoTest, AGeneratedFileIsStoredInTheClosingFromItsPath)
     Q_UNUSED(ecf);
 }
 
+TEST_P(JanelaApuracaoTest, AUserWhoMayNotChangeOnlyLooks)
+{
+    hostdb::grantUser(UsuarioBanco(), true, {}, false, true, false);
+    TF_ApuracaoContabil& l = abre();
+    posiciona(demo::ApuracaoAberta2023);
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        EXPECT_FALSE(d.B_ImprimirApuracao->isEnabled());
+        EXPECT_FALSE(d.B_Grava->isEnabled());
+        EXPECT_TRUE(d.B_Sair->isEnabled());
+        d.B_Sair->click();
+    });
+    EXPECT_TRUE(dialogo().shown.empty());
+    EXPECT_FALSE(closing::ApuracaoFechada(demo::ApuracaoAberta2023));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, JanelaApuracaoTest, ::testing::ValuesIn(::testsupport::backends()),
                          ::testsupport::backendName);
