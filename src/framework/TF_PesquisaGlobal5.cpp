@@ -211,44 +211,54 @@ void SearchWindow::Escolhe()
         closeWith(QDialog::Accepted);
 }
 
-QString SearchWindow::compared(const QString& column, db::FieldType type, const QString& op, QVariant& value) const
+QString SearchWindow::condicao(const QString& column, db::FieldType type, const QString& op,
+                               QMap<QString, QVariant>& params) const
 {
-    const QString typed = value.toString().trimmed();
+    const QString typed = Word_Search->text().trimmed();
     const bool like = op == QLatin1String("Contendo") || op == QLatin1String("Iniciado")
                       || op == QLatin1String("Finalizado");
     if (!like) {
         // Numbers and dates compare as what they are when the value reads as one.
         double d = 0;
         if ((type == db::FieldType::Integer || type == db::FieldType::Double) && parseNumber(typed, d)) {
-            value = d;
-            return column;
+            params.insert("PESQUISA_VALOR", d);
+            return column + ' ' + op + QStringLiteral(" :PESQUISA_VALOR");
         }
         const QDate date = QDate::fromString(typed, QStringLiteral("dd/MM/yyyy"));
         if ((type == db::FieldType::Date || type == db::FieldType::DateTime) && date.isValid()) {
-            value = date;
-            return column;
+            params.insert("PESQUISA_VALOR", date);
+            return column + ' ' + op + QStringLiteral(" :PESQUISA_VALOR");
         }
     }
     const QString text = isTextType(type) ? column : castToText(column);
-    QString v = typed;
-    QString out;
-    if (RadioMaiuscula->isChecked()) {
-        out = "UPPER(" + text + ")";
-        v = v.toUpper();
-    } else if (RadioMinuscula->isChecked()) {
-        out = "LOWER(" + text + ")";
-        v = v.toLower();
-    } else {
-        out = text;
+    if (RadioIdentico->isChecked()) {
+        // Letters as typed: compared without LIKE, whose case rules differ between databases.
+        params.insert("PESQUISA_VALOR", typed);
+        params.insert("PESQUISA_TAMANHO", int(typed.size()));
+        if (op == QLatin1String("Contendo"))
+            return "REPLACE(" + text + ", :PESQUISA_VALOR, '') <> " + text;
+        if (op == QLatin1String("Iniciado"))
+            return "SUBSTR(" + text + ", 1, :PESQUISA_TAMANHO) = :PESQUISA_VALOR";
+        if (op == QLatin1String("Finalizado"))
+            return "LENGTH(" + text + ") >= :PESQUISA_TAMANHO AND SUBSTR(" + text + ", LENGTH(" + text
+                   + ") - :PESQUISA_TAMANHO + 1) = :PESQUISA_VALOR";
+        return text + ' ' + op + QStringLiteral(" :PESQUISA_VALOR");
+    }
+    const bool upper = RadioMaiuscula->isChecked();
+    const QString compared = (upper ? "UPPER(" : "LOWER(") + text + ")";
+    QString v = upper ? typed.toUpper() : typed.toLower();
+    if (!like) {
+        params.insert("PESQUISA_VALOR", v);
+        return compared + ' ' + op + QStringLiteral(" :PESQUISA_VALOR");
     }
     if (op == QLatin1String("Contendo"))
         v = '%' + v + '%';
     else if (op == QLatin1String("Iniciado"))
         v += '%';
-    else if (op == QLatin1String("Finalizado"))
+    else
         v = '%' + v;
-    value = v;
-    return out;
+    params.insert("PESQUISA_VALOR", v);
+    return compared + QStringLiteral(" LIKE :PESQUISA_VALOR");
 }
 
 void SearchWindow::Localizar()
@@ -268,20 +278,15 @@ void SearchWindow::Localizar()
     const int fi = Query.fieldIndex(field);
     if (fi < 0)
         throw db::Error(QStringLiteral("Campo \"%1\" não encontrado.").arg(field));
-    const QString op = ComboBox2->currentText();
-    QVariant value = Word_Search->text();
-    const QString column = compared(sqltext::quote(Query.fieldDatabaseName(fi)), Query.fieldType(fi), op, value);
-    QString predicate;
-    if (op == QLatin1String("Contendo") || op == QLatin1String("Iniciado") || op == QLatin1String("Finalizado"))
-        predicate = QStringLiteral("LIKE :PESQUISA_VALOR");
-    else
-        predicate = op + QStringLiteral(" :PESQUISA_VALOR");
+    QMap<QString, QVariant> params = Query.params();
+    params.remove("PESQUISA_VALOR");
+    params.remove("PESQUISA_TAMANHO");
+    const QString where = condicao(sqltext::quote(Query.fieldDatabaseName(fi)), Query.fieldType(fi),
+                                   ComboBox2->currentText(), params);
     lines.insert(at, sqltext::WhereMarker);
-    lines.insert(at + 1, QStringLiteral("WHERE ") + column + ' ' + predicate);
-    const auto params = Query.params();
+    lines.insert(at + 1, QStringLiteral("WHERE ") + where);
     Query.setLines(lines);
     Query.setParams(params);
-    Query.bind("PESQUISA_VALOR", value);
     Query.open();
     if (Query.recordCount() == 1 && m_options.chooseSingleMatch)
         Escolhe();

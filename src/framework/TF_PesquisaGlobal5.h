@@ -75,7 +75,9 @@ protected:
 
 private:
     void applyTexts();
-    QString compared(const QString& column, db::FieldType type, const QString& op, QVariant& value) const;
+    // The condition for the typed value on a column; its parameters go into `params`.
+    QString condicao(const QString& column, db::FieldType type, const QString& op,
+                     QMap<QString, QVariant>& params) const;
 };
 
 } // namespace fw

@@ -1,5 +1,0 @@
-#include "ExportaGrid.h"
-
-namespace closing {
-void ExportaGrid(ui::DBGrid*) {}
-}
