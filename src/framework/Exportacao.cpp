@@ -229,8 +229,7 @@ QByteArray workbookStream(const Planilha& p)
     const int columns = int(p.titulos.size());
     const int rows = int(p.linhas.size()) + 1;
     if (rows > 65536 || columns > 256)
-        throw db::Error(QCoreApplication::translate(
-            "fw::Exportacao", "O grid tem mais linhas ou colunas do que o formato XLS comporta (65536 linhas, 256 colunas)."));
+        throw db::Error(QStringLiteral("O grid tem mais linhas ou colunas do que o formato XLS comporta (65536 linhas, 256 colunas)."));
     auto bof = [](int kind) {
         Bytes b;
         b.u16(0x0600);
@@ -474,12 +473,12 @@ void gravaPlanilha(const QString& caminho, const Planilha& p, FormatoPlanilha fo
 
 QString SelecionaArquivoExportacao()
 {
-    const QString file = ui::Dialogs::saveFile(QCoreApplication::translate("fw::Exportacao", "Exportar dados do grid"),
+    const QString file = ui::Dialogs::saveFile(QStringLiteral("Exportar dados do grid"),
                                                QStringLiteral("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"));
     if (file.isEmpty())
         return QString();
     if (QFileInfo::exists(file)
-        && ui::Dialogs::confirmation(QCoreApplication::translate("fw::Exportacao", "Arquivo já existe. Deseja substituí-lo?"),
+        && ui::Dialogs::confirmation(QStringLiteral("Arquivo já existe. Deseja substituí-lo?"),
                                      ui::Answer::Yes | ui::Answer::No)
                != ui::Answer::Yes)
         return QString();
@@ -498,7 +497,7 @@ void ExportaGridExcel(ui::DBGrid* grid)
     else if (ext == QLatin1String("XLSX"))
         formato = fw::FormatoPlanilha::Xlsx;
     else
-        throw db::Error(QCoreApplication::translate("fw::Exportacao", "Extensão de arquivo não suportada!"));
+        throw db::Error(QStringLiteral("Extensão de arquivo não suportada!"));
     fw::gravaPlanilha(file, fw::planilhaDoGrid(*grid), formato);
-    ui::Dialogs::information(QCoreApplication::translate("fw::Exportacao", "Exportação do grid concluída."));
+    ui::Dialogs::information(QStringLiteral("Exportação do grid concluída."));
 }
