@@ -8,6 +8,10 @@
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
+#include "module/TF_Erro.h"
+
+#include <QPlainTextEdit>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +138,41 @@ TEST_P(ModuleLifecycle, ModalOpeningWithDistantServerClockWarnsAndShowsNothing)
     EXPECT_EQ(dialogs->shown[0].kind, ui::MsgKind::Warning);
     EXPECT_EQ(dialogs->shown[0].text, "Data/hora do servidor é muito diferente do computador local.");
     EXPECT_TRUE(dialogs->modalWindows.isEmpty());
+}
+
+TEST_P(ModuleLifecycle, AfterDBSyncUncaughtErrorsReachTheErrorWindow)
+{
+    modulo::DBSync(&host);
+    ASSERT_TRUE(ui::ExceptionHandler::installed());
+    ui::ScopedScriptedDialogs dialogs;
+    QStringList shown;
+    dialogs->onModal("F_Erro", [&](QDialog& d) { shown << static_cast<TF_Erro&>(d).Memo1->toPlainText(); });
+    const bool ok = ui::guard(nullptr, [] { throw db::Error("falha qualquer do banco"); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "falha qualquer do banco");
+    // A silent abort shows nothing.
+    ui::guard(nullptr, [] { throw db::Abort(); });
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_P(ModuleLifecycle, ToolkitTranslationFileBesideTheHostProgramIsOptional)
+{
+    const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath("traducaodevexpress.ini");
+    QFile::remove(ini);
+    modulo::DBSync(&host);
+    EXPECT_FALSE(modulo::globais().dataModule->localizerActive());
+    modulo::LibExit();
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[English]\nCancel=Cancel\n[Portugues]\nCancel=Cancelar\n");
+    }
+    modulo::DBSync(&host);
+    EXPECT_TRUE(modulo::globais().dataModule->localizerActive());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    modulo::LibExit();
+    QFile::remove(ini);
 }
 
 APURACAO_DB_TESTS(ModuleLifecycle);
