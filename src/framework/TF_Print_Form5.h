@@ -9,9 +9,20 @@
 //       void B_VisualizaClick() override { TF_Print_Form5::B_VisualizaClick(); geraArquivo(); }
 //   };
 #include "FormBase.h"
+#include "TableReport.h"
+
+#include "TF_Global_Form5.h"
 
 #include <QPrinter>
+#include <functional>
 #include <memory>
+
+class QLineEdit;
+class QRadioButton;
+
+namespace db {
+class Dataset;
+}
 
 class TF_Print_Form5 : public fw::FormBase {
     Q_OBJECT
@@ -37,6 +48,17 @@ public:
     void ExecutaVisualiza();
     void ExecutaImprime();
 
+    // Output services of the base.
+    // The rows of a dataset to a spreadsheet (sheet "Relatório", .xls or .xlsx by the name), then
+    // the offer to open it; any failure: one message.
+    void exportar_excel2(const db::Dataset& Q_Registro, const QString& caminho);
+    // The report printed into a PDF file; an existing file only after Yes.
+    void exportar_pdf(const fw::TableReport& ppRelatorio, const QString& caminho);
+    // The export dialog on a dataset and a report.
+    void exportar_relatorio(const db::Dataset& Q_Registro, const fw::TableReport& ppRelatorio, int NumeroTotalColunas);
+    // Shows a report in the viewer.
+    void Preview(const fw::TableReport& report);
+
 protected:
     void retranslate() override;
 
@@ -44,4 +66,30 @@ private:
     void executa(void (TF_Print_Form5::*action)());
     void applyTexts();
     std::unique_ptr<QPrinter> m_printer;
+};
+
+// Opens a spreadsheet in the program the desktop gives it; a warning when there is none.
+void AbrePlanilha(const QString& arquivo);
+namespace fw {
+// How a document is opened (the desktop by default; tests replace it).
+extern std::function<bool(const QString&)> abreDocumento;
+}
+
+// The export dialog: "Excel" or "PDF", a path, "&Salvar".
+class TF_RelatorioExportar : public TF_Consult_Form5 {
+    Q_OBJECT
+public:
+    TF_RelatorioExportar(const db::Dataset& registros, const fw::TableReport& relatorio, QWidget* parent = nullptr);
+    ~TF_RelatorioExportar() override;
+    QRadioButton* rbExcel;
+    QRadioButton* rbPdf;
+    QLineEdit* edtCaminho;
+    QToolButton* btnCaminho;
+    QToolButton* B_Salvar;
+    void Salvar();
+
+private:
+    const db::Dataset& m_registros;
+    const fw::TableReport& m_relatorio;
+    std::unique_ptr<TF_Print_Form5> m_print;
 };
