@@ -111,6 +111,10 @@ T = {
     "Valor": ("Valor", "Value"),
     "Visualização": ("Visualización", "Preview"),
     "Última página": ("Última página", "Last page"),
+    "Exportar": ("Exportar", "Export"),
+    "&Salvar": ("&Guardar", "&Save"),
+    "Formato": ("Formato", "Format"),
+    "Caminho": ("Camino", "Path"),
 }
 
 def fill(path, column):
