@@ -2,8 +2,8 @@
 
 #include "closing/ApuracaoContabilSql.h"
 #include "closing/ConsultasApuracao.h"
-#include "closing/ExportaGrid.h"
 #include "closing/TF_ApuracaoContabilDetalhe.h"
+#include "framework/Exportacao.h"
 #include "platform/hostdb/SharedRoutines.h"
 
 #include <QAction>
@@ -184,7 +184,8 @@ void TF_ApuracaoContabil::FormShow()
 
 void TF_ApuracaoContabil::B_NovoClick()
 {
-    if (m_detalhe)
+    // A closing belongs to a company: none to choose (no permitted company), nothing to create.
+    if (m_detalhe && CodigoEmpresa() > 0)
         m_detalhe->NovoRegistro(MainTable);
 }
 
@@ -212,7 +213,7 @@ void TF_ApuracaoContabil::B_LocalizaClick()
 void TF_ApuracaoContabil::btnExportaExcelClick()
 {
     if (MainTable.isActive() && MainTable.recordCount() > 0)
-        closing::ExportaGrid(cxGridApuracaoContabil);
+        ExportaGridExcel(cxGridApuracaoContabil);
 }
 
 void TF_ApuracaoContabil::PreparaPerguntaCSLL()

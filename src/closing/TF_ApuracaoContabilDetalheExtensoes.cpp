@@ -5,6 +5,11 @@
 // and keeps its code in its own files.
 #include "TF_ApuracaoContabilDetalhe.h"
 
+#include "GrupoECD.h"
+#include "GrupoECF.h"
+
 void TF_ApuracaoContabilDetalhe::montaExtensoes()
 {
+    closing::MontaGrupoECD(*this);
+    closing::MontaGrupoECF(*this);
 }

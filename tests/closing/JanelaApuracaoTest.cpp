@@ -674,5 +674,17 @@ TEST_P(JanelaApuracaoTest, AUserWhoMayNotChangeOnlyLooks)
     EXPECT_FALSE(closing::ApuracaoFechada(demo::ApuracaoAberta2023));
 }
 
+TEST_P(JanelaApuracaoTest, TheGridIsExportedToASpreadsheet)
+{
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath("apuracoes.xlsx");
+    TF_ApuracaoContabil& l = abre();
+    dialogo().answerFile(arquivo);
+    l.btnExportaExcel->click();
+    ASSERT_EQ(dialogo().fileRequests.size(), 1u);
+    EXPECT_TRUE(QFile::exists(arquivo));
+    EXPECT_EQ(dialogo().lastText(), t("Exportação do grid concluída."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, JanelaApuracaoTest, ::testing::ValuesIn(::testsupport::backends()),
                          ::testsupport::backendName);
