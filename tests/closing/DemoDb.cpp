@@ -38,28 +38,6 @@ void administra(const QString& sql)
     db::Connection::closeDatabase(nome);
 }
 
-// Builds the demo once per kind; returns the SQLite file or the PostgreSQL template database.
-struct Modelos {
-    std::unique_ptr<QTemporaryDir> pasta;
-    QString sqlite;
-    QString postgres;
-    ~Modelos()
-    {
-        if (!postgres.isEmpty()) {
-            try {
-                administra("DROP DATABASE IF EXISTS " + postgres + " WITH (FORCE)");
-            } catch (...) {
-            }
-        }
-    }
-};
-
-Modelos& modelos()
-{
-    static Modelos m;
-    return m;
-}
-
 void constroi(const QString& spec, bool criar)
 {
     const QString nome = prefixo() + "_modelo";
@@ -72,43 +50,23 @@ void constroi(const QString& spec, bool criar)
     db::Connection::closeDatabase(nome);
 }
 
-QString modelo(db::Kind kind)
-{
-    Modelos& m = modelos();
-    if (kind == db::Kind::SQLite) {
-        if (m.sqlite.isEmpty()) {
-            m.pasta = std::make_unique<QTemporaryDir>();
-            const QString arquivo = m.pasta->filePath("demo.db");
-            constroi(arquivo, true);
-            m.sqlite = arquivo;
-        }
-        return m.sqlite;
-    }
-    if (m.postgres.isEmpty()) {
-        const QString banco = prefixo() + "_modelo";
-        administra("CREATE DATABASE " + banco);
-        constroi(pgUrl(banco), false);
-        m.postgres = banco;
-    }
-    return m.postgres;
-}
-
 } // namespace
 
 DemoDb::DemoDb(db::Kind kind) : m_kind(kind)
 {
-    const QString origem = modelo(kind);
+    // Each test runs in a process of its own, so the demo is built straight into its database
+    // (a template kept in a static would be dropped after Qt's own statics are gone).
     m_name = QString("%1_%2").arg(prefixo()).arg(contador++);
     QString spec;
     if (kind == db::Kind::SQLite) {
         m_dir = std::make_unique<QTemporaryDir>();
         spec = m_dir->filePath("apuracao.db");
-        QFile::copy(origem, spec);
     } else {
         m_pgName = m_name;
-        administra("CREATE DATABASE " + m_pgName + " TEMPLATE " + origem);
+        administra("CREATE DATABASE " + m_pgName);
         spec = pgUrl(m_pgName);
     }
+    constroi(spec, true);
     QSqlDatabase d = db::Connection::openDatabase(spec, m_name, false);
     db::Connection::dataBase().adopt(d);
     hostdb::prepareSession(db::Connection::dataBase());
