@@ -136,7 +136,8 @@ QVector<Table> hostTables()
         {"orvex_fis", "SALDO_CONTA",
          {colInt("CODIGO_CONTA_CONTABIL", true), colDate("DATA", true), colInt("ID_FILIAL"),
           withDefault(colMoney("TOTAL_DEBITO"), "0"), withDefault(colMoney("TOTAL_CREDITO"), "0")},
-         {}, {"IX_SALDO_CONTA_CONTA_DATA:CODIGO_CONTA_CONTABIL,DATA", "IX_SALDO_CONTA_DATA:DATA"}, false},
+         {}, {"IX_SALDO_CONTA_CONTA_DATA:CODIGO_CONTA_CONTABIL,DATA,ID_FILIAL,TOTAL_DEBITO,TOTAL_CREDITO",
+              "IX_SALDO_CONTA_DATA:DATA"}, false},
 
         // ---- fiscal years and year-end closings ----
         {"orvex_fis", "CONFIGURACAO_EXERCICIO",
