@@ -105,8 +105,9 @@ QSqlDatabase Connection::openDatabase(const QString& spec, const QString& connec
         q.exec("PRAGMA journal_mode=WAL");
         q.exec("PRAGMA synchronous=NORMAL");
         q.exec("PRAGMA foreign_keys=OFF");
-        q.exec("PRAGMA temp_store=MEMORY");
-        q.exec("PRAGMA cache_size=-65536");
+        // Page cache bounded at 32 MB; sorts of large results spill to temporary files, so memory
+        // does not grow with the number of entries.
+        q.exec("PRAGMA cache_size=-32768");
     }
     return db;
 }
