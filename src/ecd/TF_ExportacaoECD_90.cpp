@@ -1,0 +1,458 @@
+#include "TF_ExportacaoECD_90.h"
+
+#include "EcdGenerator90.h"
+#include "framework/TF_PesquisaGlobal5.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/SharedRoutines.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Styling.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <iterator>
+
+namespace ecd {
+
+namespace {
+DetalheApuracao* g_detalhe = nullptr;
+}
+
+DetalheApuracao* detalheApuracao() { return g_detalhe; }
+void setDetalheApuracao(DetalheApuracao* d) { g_detalhe = d; }
+
+JanelaProgresso::JanelaProgresso(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    setObjectName("F_Mensagem");
+    setWindowTitle(QString::fromUtf8("Apuração Contábil"));
+    auto* l = new QVBoxLayout(this);
+    lblMensagem = new QLabel(QStringLiteral("Aguarde..."), this);
+    lblMensagem->setObjectName("lblMensagem");
+    lblMensagem2 = new QLabel(this);
+    lblMensagem2->setObjectName("lblMensagem2");
+    l->addWidget(lblMensagem);
+    l->addWidget(lblMensagem2);
+}
+
+void JanelaProgresso::mostraMensagem(bool ativa, const QString& tipoArquivo)
+{
+    if (ativa) {
+        lblMensagem2->setText(QStringLiteral("Gerando arquivo ") + tipoArquivo);
+        show();
+        repaint();
+    } else if (isVisible()) {
+        hide();
+    }
+}
+
+} // namespace ecd
+
+namespace {
+
+QString t(const char* s) { return QString::fromUtf8(s); }
+
+// The companies a book can be made for: not a plain branch of another company, permitted.
+const char* SqlEmpresa =
+    "SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL,\n"
+    "       '(' || CASE WHEN E.CODIGO_EMPRESA BETWEEN 0 AND 9 THEN '0' ELSE '' END ||\n"
+    "       CAST(E.CODIGO_EMPRESA AS VARCHAR(20)) || ') ' || E.RAZAO_SOCIAL AS EMPRESA,\n"
+    "       E.CGC, E.INSCRICAO_ESTADUAL, E.FORMA_ESCRITURACAO_SPED\n"
+    "  FROM EMPRESA E\n"
+    " WHERE NOT EXISTS (SELECT 1 FROM FILIAL F\n"
+    "                    WHERE F.CODIGO_EMPRESA_FILIAL = E.CODIGO_EMPRESA\n"
+    "                      AND F.CODIGO_EMPRESA <> F.CODIGO_EMPRESA_FILIAL AND F.COLIGADA = 0)\n"
+    "   AND EXISTS (SELECT 1 FROM EMPRESAS_PERMITIDAS P WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA)\n"
+    " ORDER BY E.RAZAO_SOCIAL";
+
+// The active non-affiliated branches of a company (0: every company) and the head office.
+const char* SqlPesquisaFilial =
+    "SELECT F.CODIGO_FILIAL, E.RAZAO_SOCIAL\n"
+    "  FROM FILIAL F JOIN EMPRESA E ON E.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
+    " WHERE F.ATIVO = 1 AND F.COLIGADA = 0 AND (F.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)\n"
+    "UNION SELECT 0, '<Matriz>' FROM EMPRESA WHERE CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM EMPRESA)";
+
+// The session's company mapped to its head office (the company itself when it is no branch).
+const char* SqlMatrizDaSessao =
+    "SELECT CODIGO_EMPRESA FROM FILIAL WHERE CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 0\n"
+    "UNION ALL SELECT CODIGO_EMPRESA FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA";
+
+struct Natureza {
+    const char* legenda;
+};
+const Natureza Naturezas[12] = {
+    {"Diário Geral"}, {"Razão"}, {"Diário Auxiliar de Bancos"}, {"Diário Auxiliar de Clientes"},
+    {"Diário Auxiliar de Fornecedores"}, {"Registro de Entradas"}, {"Registro de Saídas"},
+    {"Registro de Apuração de ICMS"}, {"Registro de Duplicatas"}, {"Registro de Inventário"},
+    {"Diário com Escrituração Resumida"}, {"Livro Balancete Diário"},
+};
+
+} // namespace
+
+TF_ExportacaoECD_90::TF_ExportacaoECD_90(QWidget* parent) : TF_Print_Form5(parent)
+{
+    setObjectName("F_ExportacaoECD_90");
+    monta();
+    B_Imprime->setVisible(false);
+    applyTexts();
+    Q_Empresa.setObjectName("Q_Empresa");
+    Q_Empresa.setSql(QString::fromUtf8(SqlEmpresa));
+    Q_Empresa.open();
+    DBLookupComboBox1->setListSource(&Q_Empresa, "CODIGO_EMPRESA", "EMPRESA");
+    vIdApuracaoContabil = 0;
+}
+
+TF_ExportacaoECD_90::~TF_ExportacaoECD_90()
+{
+    delete m_progresso;
+}
+
+void TF_ExportacaoECD_90::monta()
+{
+    QWidget* b = body();
+    auto* grade = new QGridLayout();
+    bodyLayout()->addLayout(grade);
+    auto legenda = [&](int i, const QString& nome) {
+        auto* l = new QLabel(b);
+        l->setObjectName(nome);
+        m_legendas.at(size_t(i)) = l;
+        return l;
+    };
+    auto nomeado = [](auto* w, const char* nome) {
+        w->setObjectName(nome);
+        return w;
+    };
+
+    DBLookupComboBox1 = nomeado(new ui::DBLookupCombo(b), "DBLookupComboBox1");
+    DBLookupComboBox1->setMinimumWidth(380);
+    grade->addWidget(legenda(0, "lblEmpresa"), 0, 0);
+    grade->addWidget(DBLookupComboBox1, 0, 1, 1, 3);
+
+    cxDateEdit1 = nomeado(new ui::DBDateEdit(b), "cxDateEdit1");
+    cxDateEdit2 = nomeado(new ui::DBDateEdit(b), "cxDateEdit2");
+    auto* periodo = new QHBoxLayout();
+    periodo->addWidget(cxDateEdit1);
+    periodo->addWidget(legenda(2, "lblA"));
+    periodo->addWidget(cxDateEdit2);
+    periodo->addStretch(1);
+    grade->addWidget(legenda(1, "lblPeriodo"), 1, 0);
+    grade->addLayout(periodo, 1, 1, 1, 3);
+
+    MemoFilial = nomeado(new QPlainTextEdit(b), "MemoFilial");
+    MemoFilial->setMaximumHeight(90);
+    MemoFilial->installEventFilter(this);
+    b_filial = nomeado(new QToolButton(b), "b_filial");
+    b_filial->setText(QStringLiteral("..."));
+    grade->addWidget(legenda(3, "lblFilial"), 2, 0);
+    grade->addWidget(MemoFilial, 2, 1, 1, 2);
+    grade->addWidget(b_filial, 2, 3, Qt::AlignTop);
+
+    Edit2 = nomeado(new QLineEdit(b), "Edit2");
+    grade->addWidget(legenda(4, "lblOrdem"), 3, 0);
+    grade->addWidget(Edit2, 3, 1);
+
+    EditCaminho = nomeado(new QLineEdit(b), "EditCaminho");
+    SpeedButton2 = nomeado(new QToolButton(b), "SpeedButton2");
+    SpeedButton2->setText(QStringLiteral("..."));
+    grade->addWidget(legenda(5, "lblCaminho"), 4, 0);
+    grade->addWidget(EditCaminho, 4, 1, 1, 2);
+    grade->addWidget(SpeedButton2, 4, 3);
+
+    GroupBox1 = nomeado(new QGroupBox(b), "GroupBox1");
+    auto* naturezas = new QGridLayout(GroupBox1);
+    for (int i = 0; i < 12; ++i) {
+        auto* c = new QCheckBox(GroupBox1);
+        c->setObjectName(QString("CheckBox%1").arg(i + 1));
+        CheckBoxes.at(size_t(i)) = c;
+        naturezas->addWidget(c, i % 6, i / 6);
+    }
+    grade->addWidget(GroupBox1, 5, 0, 1, 4);
+
+    rdgFinalidade = nomeado(new ui::DBRadioGroup(b), "rdgFinalidade");
+    rdgFinalidade->setItems({{"0 - Original", 0}, {"1 - Substituta", 1}}, 2);
+    grade->addWidget(rdgFinalidade, 6, 0, 1, 4);
+
+    CB_IndicadorTipoECD = nomeado(new QComboBox(b), "CB_IndicadorTipoECD");
+    CB_IndicadorTipoECD->addItems({t("0 - ECD de empresa não participante de SCP como sócio ostensivo."),
+                                   t("1 - ECD de empresa participante de SCP como sócio ostensivo."),
+                                   t("2 - ECD da SCP")});
+    grade->addWidget(legenda(6, "lblIndicadorTipoECD"), 7, 0);
+    grade->addWidget(CB_IndicadorTipoECD, 7, 1, 1, 3);
+
+    EdCodigoSCP = nomeado(new QLineEdit(b), "EdCodigoSCP");
+    grade->addWidget(legenda(7, "lblCodigoSCP"), 8, 0);
+    grade->addWidget(EdCodigoSCP, 8, 1);
+
+    edtHash = nomeado(new QLineEdit(b), "edtHash");
+    QLabel* lblHash = legenda(8, "lblHash");
+    grade->addWidget(lblHash, 9, 0);
+    grade->addWidget(edtHash, 9, 1, 1, 3);
+    edtHash->setVisible(false);
+    lblHash->setVisible(false);
+    Memo1 = nomeado(new QPlainTextEdit(b), "Memo1");
+    Memo1->setVisible(false);
+    grade->addWidget(Memo1, 10, 0, 1, 4);
+
+    // Checking "Diário com Escrituração Resumida" unchecks "Livro Balancete Diário" and the reverse.
+    connect(CheckBox(11), &QCheckBox::toggled, this, [this](bool on) { if (on) CheckBox(12)->setChecked(false); });
+    connect(CheckBox(12), &QCheckBox::toggled, this, [this](bool on) { if (on) CheckBox(11)->setChecked(false); });
+    connect(DBLookupComboBox1, &ui::DBLookupCombo::picked, this,
+            [this] { ui::guard(DBLookupComboBox1, [this] { DBLookupComboBox1CloseUp(); }); });
+    DBLookupComboBox1->onExit = [this] { DBLookupComboBox1CloseUp(); };
+    onClick(b_filial, [this] { b_filialClick(); });
+    onClick(SpeedButton2, [this] { SpeedButton2Click(); });
+    connect(rdgFinalidade, &ui::DBRadioGroup::changed, this, [this] { rdgFinalidadeClick(); });
+    connect(CB_IndicadorTipoECD, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { CB_IndicadorTipoECDCloseUp(); });
+}
+
+void TF_ExportacaoECD_90::applyTexts()
+{
+    setWindowTitle(t("Escrituração Contábil Digital Versão 9.0 - Nova Versão"));
+    B_Visualiza->setText(t("&Gerar Arquivo"));
+    const char* legendas[] = {"Empresa",          "Período",     " a ",
+                              "Filial",           "Ordem",       "Salvar em",
+                              "Indicador Tipo ECD", "Código SCP", "Hash da Escrituração Substituída"};
+    for (size_t i = 0; i < std::size(legendas); ++i)
+        m_legendas.at(i)->setText(t(legendas[i]));
+    GroupBox1->setTitle(t("Natureza do Livro"));
+    for (int i = 0; i < 12; ++i)
+        CheckBoxes.at(size_t(i))->setText(t(Naturezas[i].legenda));
+    rdgFinalidade->setTitle(t("Finalidade da Escrituração"));
+}
+
+void TF_ExportacaoECD_90::retranslate()
+{
+    TF_Print_Form5::retranslate();
+    applyTexts();
+}
+
+// --- opening -----------------------------------------------------------------------------------------
+
+void TF_ExportacaoECD_90::FormShow()
+{
+    TF_Print_Form5::FormShow();
+    empresa = 0;
+    if (ecd::DetalheApuracao* d = ecd::detalheApuracao()) {
+        selecionaEmpresa(d->empresaApuracao());
+    } else {
+        const QVariant atual = EmpresaAtual();
+        db::Query q(QString::fromUtf8(SqlMatrizDaSessao));
+        q.bind("EMPRESA", atual.toLongLong());
+        if (q.open())
+            selecionaEmpresa(q.value(0));
+        if (!m_progresso)
+            m_progresso = new ecd::JanelaProgresso(this);
+    }
+    CB_IndicadorTipoECD->setCurrentIndex(0);
+    EdCodigoSCP->setEnabled(false);
+    ui::setBackground(EdCodigoSCP, ui::colors::menu());
+}
+
+void TF_ExportacaoECD_90::selecionaEmpresa(const QVariant& codigo)
+{
+    if (!Q_Empresa.locate("CODIGO_EMPRESA", codigo.toLongLong()))
+        return;
+    DBLookupComboBox1->setKeyValue(Q_Empresa.value("CODIGO_EMPRESA"));
+    DBLookupComboBox1CloseUp();
+}
+
+double TF_ExportacaoECD_90::CodigoEmpresa() const { return DBLookupComboBox1->keyValue().toDouble(); }
+
+QString TF_ExportacaoECD_90::FormaEscrituracao() const
+{
+    const QVariant codigo = DBLookupComboBox1->keyValue();
+    for (int i = 0; i < Q_Empresa.recordCount(); ++i)
+        if (Q_Empresa.valueAt(i, Q_Empresa.fieldIndex("CODIGO_EMPRESA")).toLongLong() == codigo.toLongLong())
+            return Q_Empresa.valueAt(i, Q_Empresa.fieldIndex("FORMA_ESCRITURACAO_SPED")).toString().trimmed();
+    return QString();
+}
+
+// --- company change ------------------------------------------------------------------------------------
+
+void TF_ExportacaoECD_90::DBLookupComboBox1CloseUp()
+{
+    if (DBLookupComboBox1->keyValue().isNull())
+        return;
+    AtivaNaturezas();
+    const double codigo = CodigoEmpresa();
+    if (codigo == empresa)
+        return;
+    const bool coligada =
+        db::Query::scalar("SELECT COUNT(*) FROM FILIAL WHERE CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 1",
+                          {{"EMPRESA", qlonglong(codigo)}})
+            .toInt()
+        > 0;
+    MemoFilial->setPlainText(ecd::defaultBranchCodes(db::Connection::dataBase(), qint64(codigo)).join('\n'));
+    MemoFilial->setEnabled(!coligada);
+    b_filial->setEnabled(!coligada);
+    ui::setBackground(MemoFilial, coligada ? ui::colors::menu() : ui::colors::window());
+    empresa = codigo;
+}
+
+void TF_ExportacaoECD_90::AtivaNaturezas()
+{
+    const QString forma = FormaEscrituracao();
+    auto ajusta = [this](int de, int ate, bool ativa) {
+        for (int n = de; n <= ate; ++n) {
+            if (!ativa)
+                CheckBox(n)->setChecked(false);
+            CheckBox(n)->setEnabled(ativa);
+        }
+    };
+    if (forma == "G") {
+        ajusta(1, 12, false);
+    } else if (forma == "R" || forma == "B") {
+        ajusta(1, 10, true);
+        ajusta(11, 12, false);
+    } else if (forma == "A" || forma == "Z") {
+        ajusta(1, 10, false);
+        ajusta(11, 12, true);
+    }
+}
+
+// --- other controls ------------------------------------------------------------------------------------
+
+bool TF_ExportacaoECD_90::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == MemoFilial && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
+        ui::guard(MemoFilial, [this] { b_filialClick(); });
+        return true;
+    }
+    return TF_Print_Form5::eventFilter(o, e);
+}
+
+void TF_ExportacaoECD_90::b_filialClick()
+{
+    if (!b_filial->isEnabled())
+        return;
+    TF_PesquisaGlobal5 pesquisa(this);
+    const qlonglong codigo = qlonglong(CodigoEmpresa());
+    pesquisa.Query.beforeOpen.add([codigo](db::Dataset& d) { d.bind("EMPRESA", codigo); });
+    const QVariant escolhido = pesquisa.Open(QString::fromUtf8(SqlPesquisaFilial), 1, 2, 1, pgWordSearch, "CODIGO_FILIAL");
+    if (escolhido.isNull())
+        return;
+    MemoFilial->appendPlainText(escolhido.toString());
+}
+
+void TF_ExportacaoECD_90::SpeedButton2Click()
+{
+    const QString pasta = ui::Dialogs::folder(t("Salvar em"), QStringLiteral("C:\\"));
+    if (!pasta.isEmpty())
+        EditCaminho->setText(QDir::toNativeSeparators(pasta));
+}
+
+void TF_ExportacaoECD_90::rdgFinalidadeClick()
+{
+    edtHash->clear();
+    edtHash->setEnabled(rdgFinalidade->itemIndex() == 1);
+}
+
+void TF_ExportacaoECD_90::CB_IndicadorTipoECDCloseUp()
+{
+    const bool primeiro = CB_IndicadorTipoECD->currentIndex() == 0;
+    if (primeiro)
+        EdCodigoSCP->clear();
+    EdCodigoSCP->setEnabled(!primeiro);
+    ui::setBackground(EdCodigoSCP, primeiro ? ui::colors::menu() : ui::colors::window());
+}
+
+// --- generation ----------------------------------------------------------------------------------------
+
+QString TF_ExportacaoECD_90::arquivoFinal() const
+{
+    const QString local = EditCaminho->text().trimmed();
+    if (ecd::detalheApuracao() || local.isEmpty())
+        return local;
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(local) + "/ECD.txt"));
+}
+
+void TF_ExportacaoECD_90::mostraMensagem(bool ativa)
+{
+    if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
+        d->mostraMensagem(ativa, QStringLiteral("ECD"));
+    else if (m_progresso)
+        m_progresso->mostraMensagem(ativa, QStringLiteral("ECD"));
+    QApplication::processEvents();
+}
+
+// The generator's refusals of bad input: the message's kind and the control that gets the focus.
+void TF_ExportacaoECD_90::focaErro(const QString& mensagem)
+{
+    if (mensagem.startsWith(t("Período não permitido"))) {
+        ui::Dialogs::warning(mensagem);
+        return;
+    }
+    ui::Dialogs::error(mensagem);
+    QWidget* foco = nullptr;
+    if (mensagem.startsWith(QStringLiteral("Filial (")))
+        foco = MemoFilial;
+    else if (mensagem == t("A Data Final deverá ser maior que a Data Inicial!"))
+        foco = cxDateEdit1;
+    else if (mensagem == t("É necessário preencher o campo Ordem!"))
+        foco = Edit2;
+    else if (mensagem == t("É necessário informar o Caminho onde o Arquivo será gerado!"))
+        foco = EditCaminho;
+    if (foco && foco->isEnabled())
+        foco->setFocus();
+}
+
+void TF_ExportacaoECD_90::B_VisualizaClick()
+{
+    TF_Print_Form5::B_VisualizaClick();
+    auto data = [](ui::DBDateEdit* e) {
+        try {
+            return e->date();
+        } catch (const std::exception&) {
+            return QDate();
+        }
+    };
+    ecd::EcdInput in;
+    in.company = qint64(CodigoEmpresa());
+    in.first = data(cxDateEdit1);
+    in.last = data(cxDateEdit2);
+    if (!MemoFilial->toPlainText().isEmpty())
+        in.branchCodes = MemoFilial->toPlainText().split('\n');
+    for (int n = 1; n <= 12; ++n)
+        if (CheckBox(n)->isChecked())
+            in.natures.insert(n);
+    in.order = Edit2->text();
+    in.output = arquivoFinal();
+    in.closingId = qint64(vIdApuracaoContabil);
+
+    // The progress window shows once the inputs passed the generator's checks (its first notice).
+    bool mostrando = false;
+    auto progresso = [&](const QString&, int) {
+        if (!mostrando) {
+            mostrando = true;
+            mostraMensagem(true);
+        }
+        QApplication::processEvents();
+    };
+    try {
+        ecd::EcdGenerator90(db::Connection::dataBase(), in, progresso).generate();
+    } catch (const db::Error& e) {
+        const bool iniciada = mostrando;
+        if (mostrando)
+            mostraMensagem(false);
+        const QString texto = e.message();
+        if (!iniciada) {
+            focaErro(texto);
+            throw db::Abort();
+        }
+        if (texto.startsWith(QStringLiteral("Erro ao Substituir totalizadores"))) {
+            // The final file was not rewritten: nothing new to store in the closing.
+            ui::Dialogs::information(texto);
+            throw db::Abort();
+        }
+        throw;
+    }
+    if (mostrando)
+        mostraMensagem(false);
+    ui::Dialogs::information(t("Processamento Concluído!"));
+    if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
+        d->GravaArquivoECD();
+}

@@ -1,0 +1,537 @@
+// The ECD and ECF groups of the closing detail window and the ECD generator window, driven as a
+// user drives them (offscreen, dialogs answered by script) on copies of the demonstration database,
+// on both databases.
+#include "closing/DemoDb.h"
+
+#include "closing/GrupoECD.h"
+#include "closing/GrupoECF.h"
+#include "closing/RegistroApuracao.h"
+#include "closing/TF_ApuracaoContabil.h"
+#include "closing/TF_ApuracaoContabilDetalhe.h"
+#include "ecd/AcaoEcd.h"
+#include "ecd/TF_ExportacaoECD_90.h"
+#include "ecf/AcaoEcf.h"
+#include "framework/TF_PesquisaGlobal5.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/Demo.h"
+#include "platform/hostdb/Session.h"
+#include "platform/hostdb/SharedRoutines.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using db::Query;
+namespace demo = hostdb::demo;
+
+namespace {
+
+QString t(const char* s) { return QString::fromUtf8(s); }
+
+QVariant armazenado(double id, const QString& coluna)
+{
+    return Query::scalar("SELECT " + coluna + " FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
+}
+
+QByteArray le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Picks the entry of a lookup whose key is `chave`, as the user does.
+void escolhe(ui::DBLookupCombo* c, const QVariant& chave)
+{
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemData(i).toString() == chave.toString()) {
+            emit c->activated(i);
+            return;
+        }
+    ADD_FAILURE() << "no entry " << chave.toString().toStdString();
+}
+
+closing::GrupoECD& grupoEcd(TF_ApuracaoContabilDetalhe& d) { return *d.findChild<closing::GrupoECD*>("GrupoECD"); }
+closing::GrupoECF& grupoEcf(TF_ApuracaoContabilDetalhe& d) { return *d.findChild<closing::GrupoECF*>("GrupoECF"); }
+
+} // namespace
+
+class JanelaEcdTest : public ::testing::TestWithParam<db::Kind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == db::Kind::PostgreSQL && !testsupport::postgresAvailable())
+            GTEST_SKIP() << "APURACAO_TEST_PG is not set";
+        testsupport::ensureApplication();
+        m_demo = std::make_unique<closingtest::DemoDb>(GetParam());
+        m_dialogos = std::make_unique<ui::ScopedScriptedDialogs>();
+    }
+    void TearDown() override
+    {
+        delete m_lista;
+        m_dialogos.reset();
+        m_demo.reset();
+    }
+    ui::ScriptedDialogs& dialogo() { return **m_dialogos; }
+    QStringList mensagens() const
+    {
+        QStringList out;
+        for (const ui::Message& m : (**m_dialogos).shown)
+            out << m.text;
+        return out;
+    }
+    // Opens the list of `empresa`, moves to closing `id` and runs `acao` in its detail window.
+    void naApuracao(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
+    {
+        hostdb::setCurrentCompany(empresa);
+        m_lista = new TF_ApuracaoContabil();
+        m_lista->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
+        bool rodou = false;
+        dialogo().onModal("F_ApuracaoContabilDetalhe", [&](QDialog& d) {
+            rodou = true;
+            QApplication::processEvents();
+            acao(static_cast<TF_ApuracaoContabilDetalhe&>(d));
+        });
+        m_lista->B_Altera->click();
+        EXPECT_TRUE(rodou);
+    }
+    bool abriuGerador() const { return (**m_dialogos).modalWindows.contains("F_ExportacaoECD_90"); }
+
+    QTemporaryDir m_pasta;
+    std::unique_ptr<closingtest::DemoDb> m_demo;
+    std::unique_ptr<ui::ScopedScriptedDialogs> m_dialogos;
+    TF_ApuracaoContabil* m_lista = nullptr;
+};
+
+// --- the whole road: generate from the closing, store, stamp, export ------------------------------------
+
+TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
+{
+    const QString caminho = m_pasta.filePath("ECD_2022.txt");
+    const QString copia = m_pasta.filePath("copia.txt");
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        closing::GrupoECD& g = grupoEcd(d);
+        EXPECT_EQ(d.txtVersaoECD->text(), "9.00");
+        EXPECT_EQ(g.rdgRetificadoraECD->itemIndex(), 0);
+        EXPECT_TRUE(g.pnlECDRespTermo->isHidden());
+        EXPECT_TRUE(d.edtCaminhoECD->text().isEmpty());
+        EXPECT_TRUE(g.btnGerarECD->isEnabled());
+        EXPECT_FALSE(g.btnBuscarTermo->isEnabled());   // a closed closing keeps its term
+
+        // The path through the picker (F3 in the box).
+        dialogo().answerFile(caminho);
+        d.edtCaminhoECD->setFocus();
+        QTest::keyClick(d.edtCaminhoECD, Qt::Key_F3);
+        EXPECT_EQ(d.edtCaminhoECD->text(), caminho);
+        ASSERT_FALSE(dialogo().fileRequests.empty());
+        EXPECT_EQ(dialogo().fileRequests.back().mode, ui::FileRequest::Save);
+        EXPECT_EQ(dialogo().fileRequests.back().defaultSuffix, "TXT");
+
+        bool gerou = false;
+        dialogo().onModal("F_ExportacaoECD_90", [&](QDialog& dlg) {
+            auto& w = static_cast<TF_ExportacaoECD_90&>(dlg);
+            QApplication::processEvents();
+            EXPECT_EQ(w.windowTitle(), t("Escrituração Contábil Digital Versão 9.0 - Nova Versão"));
+            EXPECT_EQ(w.B_Visualiza->text(), "&Gerar Arquivo");
+            EXPECT_FALSE(w.B_Imprime->isVisible());
+            EXPECT_EQ(w.vIdApuracaoContabil, demo::ApuracaoFechada2022);
+            EXPECT_EQ(w.DBLookupComboBox1->keyValue().toInt(), demo::EmpresaIndustria);
+            EXPECT_EQ(w.cxDateEdit1->date(), QDate(2022, 1, 1));
+            EXPECT_EQ(w.cxDateEdit2->date(), QDate(2022, 12, 31));
+            EXPECT_EQ(w.EditCaminho->text(), caminho);
+            for (QWidget* c : std::initializer_list<QWidget*>{w.EditCaminho, w.SpeedButton2, w.cxDateEdit1,
+                                                               w.cxDateEdit2, w.rdgFinalidade, w.CB_IndicadorTipoECD})
+                EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+            EXPECT_EQ(w.rdgFinalidade->itemIndex(), 0);
+            EXPECT_TRUE(w.EdCodigoSCP->isReadOnly());
+            EXPECT_TRUE(w.MemoFilial->toPlainText().split('\n').contains("0"));
+            EXPECT_TRUE(w.MemoFilial->isEnabled());
+            w.Edit2->setText("7");
+            w.B_Visualiza->click();
+            gerou = mensagens().contains(t("Processamento Concluído!"));
+            w.B_Sair->click();
+        });
+        g.btnGerarECD->click();
+        EXPECT_TRUE(gerou);
+        EXPECT_FALSE(d.F_Mensagem->isVisible());
+
+        // The file at the path is the one stored in the closing; the stamps are in the record.
+        const QByteArray arquivo = le(caminho);
+        ASSERT_FALSE(arquivo.isEmpty());
+        EXPECT_TRUE(arquivo.startsWith("|0000|LECD|"));
+        EXPECT_TRUE(arquivo.contains("|I030|TERMO DE ABERTURA|7|"));
+        EXPECT_FALSE(QFile::exists(m_pasta.filePath("ECD_2022_BKP.txt")));
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), arquivo);
+        db::Dataset& r = d.Registro();
+        EXPECT_TRUE(r.isEditing());
+        EXPECT_EQ(r.value("USUARIO_ECD").toString(), UsuarioBanco());
+        EXPECT_EQ(r.value("ULTIMA_DATA_GERACAO_ECD").toDate(), DataServidor().date());
+        EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").isNull());
+        d.B_Grava->click();
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").toString(), UsuarioBanco());
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ULTIMA_DATA_GERACAO_ECD").toDate(), DataServidor().date());
+
+        // "Exportar" writes the stored copy where the box says.
+        d.edtCaminhoECD->setText(copia);
+        g.btnExportarECD->click();
+        EXPECT_EQ(dialogo().lastText(), t("Arquivo Exportado com sucesso!"));
+        EXPECT_EQ(le(copia), arquivo);
+    });
+}
+
+// --- refusals of "Gerar" and "Exportar" ----------------------------------------------------------------
+
+TEST_P(JanelaEcdTest, RefusalsComeInOrderAndOpenNoGenerator)
+{
+    // An open closing: refused whatever the path.
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+        for (const QString& caminho : {QString(), m_pasta.filePath("x.txt")}) {
+            d.edtCaminhoECD->setText(caminho);
+            grupoEcd(d).btnGerarECD->click();
+            EXPECT_EQ(dialogo().lastText(), t(ecd::AcaoEcd::MsgNaoFechada));
+        }
+    });
+    EXPECT_FALSE(abriuGerador());
+    EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "USUARIO_ECD").isNull());
+}
+
+TEST_P(JanelaEcdTest, ABlankPathAndASubstituteBookWithoutTermAreRefusedBeforeAnyWindow)
+{
+    Query::run("UPDATE APURACAO_CONTABIL SET ECD_FINALIDADE_ESCRITURACAO = 1 WHERE ID_APURACAO_CONTABIL = :ID",
+               {{"ID", demo::ApuracaoFechada2022}});
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        closing::GrupoECD& g = grupoEcd(d);
+        EXPECT_FALSE(g.pnlECDRespTermo->isHidden());
+        d.edtCaminhoECD->setText("   ");
+        g.btnGerarECD->click();
+        EXPECT_EQ(dialogo().lastText(), t(ecd::AcaoEcd::MsgSemCaminho));
+        EXPECT_EQ(QApplication::focusWidget(), d.edtCaminhoECD);
+        d.edtCaminhoECD->setText(m_pasta.filePath("ECD.txt"));
+        g.btnGerarECD->click();
+        EXPECT_EQ(dialogo().lastText(), t(ecd::AcaoEcd::MsgSemTermo));
+        EXPECT_TRUE(d.Registro().value("USUARIO_ECD").isNull());
+    });
+    EXPECT_FALSE(abriuGerador());
+    EXPECT_FALSE(QFile::exists(m_pasta.filePath("ECD.txt")));
+}
+
+TEST_P(JanelaEcdTest, VersionsWithoutAGeneratorWindow)
+{
+    struct Caso {
+        const char* versao;
+        bool carimba;    // an unknown version still saves and stamps; a known layout without window says so
+    };
+    for (const Caso& c : {Caso{"2.00", true}, Caso{"", true}, Caso{"7.00", false}}) {
+        SCOPED_TRACE(c.versao);
+        naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+            d.txtVersaoECD->setText(c.versao);
+            d.edtCaminhoECD->setText(m_pasta.filePath("ECD.txt"));
+            grupoEcd(d).btnGerarECD->click();
+            EXPECT_EQ(d.Registro().value("USUARIO_ECD").isNull(), !c.carimba);
+            if (!c.carimba) {
+                EXPECT_TRUE(dialogo().lastText().contains("7.00"));
+            }
+            d.Cancela();
+        });
+        delete m_lista;
+        m_lista = nullptr;
+    }
+    EXPECT_FALSE(abriuGerador());
+    EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").isNull());
+}
+
+TEST_P(JanelaEcdTest, ExportingWithoutAGeneratedFileWarnsAndWritesNothing)
+{
+    const QString caminho = m_pasta.filePath("nada.txt");
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        closing::GrupoECD& g = grupoEcd(d);
+        g.btnExportarECD->click();
+        EXPECT_EQ(dialogo().lastText(), t("É necessário informar o Caminho! Por favor, verifique!"));
+        d.edtCaminhoECD->setText(caminho);
+        g.btnExportarECD->click();
+        EXPECT_EQ(dialogo().shown.back().kind, ui::MsgKind::Warning);
+        EXPECT_EQ(dialogo().lastText(), t("Não foi encontrado o arquivo gerado para a transmissão do SPED ECD!"));
+    });
+    EXPECT_FALSE(QFile::exists(caminho));
+}
+
+// --- the verification term and the record's rules on the ECD settings -----------------------------------
+
+TEST_P(JanelaEcdTest, TheVerificationTermIsAttachedAndRemovedAtOnce)
+{
+    const QString termo = m_pasta.filePath("termo.rtf");
+    {
+        QFile f(termo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 termo}");
+    }
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+        closing::GrupoECD& g = grupoEcd(d);
+        g.rdgRetificadoraECD->button(1)->click();
+        EXPECT_FALSE(g.pnlECDRespTermo->isHidden());
+
+        // A file that cannot be read changes nothing.
+        dialogo().answerFile(m_pasta.filePath("falta.rtf"));
+        g.btnBuscarTermo->click();
+        EXPECT_TRUE(dialogo().lastText().startsWith(t("Ocorreu um erro ao anexar o arquivo. Por favor verifique.")));
+        EXPECT_GT(dialogo().lastText().size(), int(strlen("Ocorreu um erro ao anexar o arquivo. Por favor verifique.")));
+        EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "ECD_ARQUIVO_RTF").isNull());
+        EXPECT_TRUE(d.Registro().value("ECD_NOME_ARQUIVO_RTF").toString().isEmpty());
+
+        dialogo().answerFile(termo);
+        g.btnBuscarTermo->click();
+        EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECD_ARQUIVO_RTF").toByteArray(), QByteArray("{\\rtf1 termo}"));
+        EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECD_NOME_ARQUIVO_RTF").toString(), "termo.rtf");
+        EXPECT_EQ(g.edtNomeArquivo->text(), "termo.rtf");
+
+        g.btnExcluirTermo->click();
+        EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "ECD_ARQUIVO_RTF").isNull());
+        EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "ECD_NOME_ARQUIVO_RTF").isNull());
+        EXPECT_TRUE(g.edtNomeArquivo->text().isEmpty());
+
+        g.rdgRetificadoraECD->button(0)->click();
+        EXPECT_TRUE(g.pnlECDRespTermo->isHidden());
+        d.Cancela();
+    });
+}
+
+TEST_P(JanelaEcdTest, ASubstituteBookWithoutTermResponsibleCannotBeClosed)
+{
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        d.B_ImprimirApuracao->click();   // "Reabrir"
+        ASSERT_TRUE(armazenado(demo::ApuracaoFechada2022, "DATA_FECHAMENTO").isNull());
+        closing::GrupoECD& g = grupoEcd(d);
+        EXPECT_TRUE(g.rdgRetificadoraECD->isEnabled());
+        g.rdgRetificadoraECD->setItemIndex(1);
+        d.B_ImprimirApuracao->click();   // "Fechar"
+        EXPECT_EQ(dialogo().lastText(), t(closing::msg::QualificacaoTermo));
+        d.Cancela();
+    });
+    EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "DATA_FECHAMENTO").isNull());
+    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_FINALIDADE_ESCRITURACAO").toInt(), 0);
+}
+
+TEST_P(JanelaEcdTest, ALayout700SubstituteBookNeedsItsReason)
+{
+    Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL,\n"
+               "       ECD_FINALIDADE_ESCRITURACAO, ECF_SIT_ESPECIAL, ECF_FORMA_APURACAO)\n"
+               "VALUES (900, 2, :I, :F, 0, 0, 'A')",
+               {{"I", QDate(2018, 1, 1)}, {"F", QDate(2018, 12, 31)}});
+    naApuracao(demo::EmpresaServicos, 900, [&](TF_ApuracaoContabilDetalhe& d) {
+        ASSERT_EQ(d.txtVersaoECD->text(), "7.00");
+        grupoEcd(d).rdgRetificadoraECD->setItemIndex(1);
+        d.B_Grava->click();
+        EXPECT_EQ(dialogo().lastText(), t(closing::msg::MotivoSubstituicao));
+        EXPECT_TRUE(d.Registro().isEditing());
+        d.Cancela();
+    });
+    EXPECT_EQ(armazenado(900, "ECD_FINALIDADE_ESCRITURACAO").toInt(), 0);
+}
+
+// --- the generator window on its own --------------------------------------------------------------------
+
+TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnWritesEcdTxtIntoAFolder)
+{
+    ASSERT_EQ(ecd::detalheApuracao(), nullptr);
+    hostdb::setCurrentCompany(demo::EmpresaFilial);   // a branch's session starts on its head office
+    TF_ExportacaoECD_90 w;
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    EXPECT_EQ(w.DBLookupComboBox1->keyValue().toInt(), demo::EmpresaIndustria);
+    EXPECT_EQ(w.vIdApuracaoContabil, 0);
+    const QStringList filiais = w.MemoFilial->toPlainText().split('\n');
+    EXPECT_EQ(filiais.value(0), "0");
+    EXPECT_TRUE(filiais.contains(QString::number(demo::FilialAtiva)));
+    EXPECT_EQ(w.CB_IndicadorTipoECD->currentIndex(), 0);
+    EXPECT_FALSE(w.EdCodigoSCP->isEnabled());
+
+    // The affiliated company: its own branch codes, locked.
+    escolhe(w.DBLookupComboBox1, demo::EmpresaColigada);
+    EXPECT_FALSE(w.MemoFilial->isEnabled());
+    EXPECT_FALSE(w.b_filial->isEnabled());
+    EXPECT_FALSE(w.MemoFilial->toPlainText().split('\n').contains("0"));
+
+    // Company 2: natures follow its bookkeeping form.
+    escolhe(w.DBLookupComboBox1, demo::EmpresaServicos);
+    EXPECT_TRUE(w.MemoFilial->isEnabled());
+    EXPECT_EQ(w.empresa, demo::EmpresaServicos);
+
+    // Branch search with F3 in the list: the chosen code is appended.
+    dialogo().onModal("F_PesquisaGlobal5", [](QDialog& dlg) {
+        auto& p = static_cast<TF_PesquisaGlobal5&>(dlg);
+        ASSERT_GE(p.Query.recordCount(), 1);
+        EXPECT_TRUE(p.Query.locate("CODIGO_FILIAL", 0));
+        p.Escolhe();
+    });
+    w.MemoFilial->setFocus();
+    QTest::keyClick(w.MemoFilial, Qt::Key_F3);
+    EXPECT_TRUE(dialogo().modalWindows.contains("F_PesquisaGlobal5"));
+    EXPECT_EQ(w.MemoFilial->toPlainText().split('\n').last(), "0");
+
+    // Bad input: the system's message, focus where the fault is, nothing written.
+    struct Caso {
+        QDate inicio, fim;
+        QString filial, ordem, local;
+        ui::MsgKind tipo;
+        QString mensagem;
+        QWidget* foco;
+    };
+    const QString pasta = m_pasta.path();
+    const std::vector<Caso> casos = {
+        {QDate(2013, 12, 31), QDate(2014, 12, 31), "0", "1", pasta, ui::MsgKind::Warning,
+         t("Período não permitido nesta versão. Para datas até 31/12/2013 utilizar a versão anterior específica para "
+           "o período!"), nullptr},
+        {QDate(), QDate(2022, 12, 31), "0", "1", pasta, ui::MsgKind::Warning, t("Período não permitido"), nullptr},
+        {QDate(2022, 1, 1), QDate(2022, 12, 31), "0\n99", "1", pasta, ui::MsgKind::Error,
+         t("Filial (99) não cadastrada para empresa informada!"), w.MemoFilial},
+        {QDate(2022, 12, 31), QDate(2022, 1, 1), "0", "1", pasta, ui::MsgKind::Error,
+         t("A Data Final deverá ser maior que a Data Inicial!"), w.cxDateEdit1},
+        {QDate(2022, 1, 1), QDate(2022, 12, 31), "0", "", pasta, ui::MsgKind::Error,
+         t("É necessário preencher o campo Ordem!"), w.Edit2},
+        {QDate(2022, 1, 1), QDate(2022, 12, 31), "0", "1", "", ui::MsgKind::Error,
+         t("É necessário informar o Caminho onde o Arquivo será gerado!"), w.EditCaminho},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem.toStdString());
+        w.cxDateEdit1->setDate(c.inicio);
+        w.cxDateEdit2->setDate(c.fim);
+        w.MemoFilial->setPlainText(c.filial);
+        w.Edit2->setText(c.ordem);
+        w.EditCaminho->setText(c.local);
+        w.B_Visualiza->click();
+        ASSERT_FALSE(dialogo().shown.empty());
+        EXPECT_EQ(dialogo().shown.back().kind, c.tipo);
+        EXPECT_TRUE(dialogo().lastText().startsWith(c.mensagem));
+        if (c.foco) {
+            EXPECT_EQ(QApplication::focusWidget(), c.foco);
+        }
+        EXPECT_FALSE(w.BotaoClicado);
+        EXPECT_TRUE(QDir(pasta).entryList(QDir::Files).isEmpty());
+    }
+
+    // The guard: while a run goes on, a press does nothing.
+    w.cxDateEdit1->setDate(QDate(2022, 1, 1));
+    w.cxDateEdit2->setDate(QDate(2022, 12, 31));
+    w.MemoFilial->setPlainText("0");
+    w.Edit2->setText("1");
+    w.EditCaminho->setText(QDir::toNativeSeparators(pasta));
+    const size_t antes = dialogo().shown.size();
+    w.BotaoClicado = true;
+    w.B_Visualiza->click();
+    EXPECT_EQ(dialogo().shown.size(), antes);
+    EXPECT_TRUE(QDir(pasta).entryList(QDir::Files).isEmpty());
+    w.BotaoClicado = false;
+
+    // A folder as location: ECD.txt in it, the working file gone, nothing stored anywhere.
+    w.B_Visualiza->click();
+    EXPECT_EQ(dialogo().lastText(), t("Processamento Concluído!"));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList({"ECD.txt"}));
+    const QByteArray arquivo = le(QDir(pasta).filePath("ECD.txt"));
+    // Without a closing there is no 0000 row to read: the book starts with block 0's opening.
+    EXPECT_TRUE(arquivo.startsWith("|0001|0|"));
+    EXPECT_TRUE(arquivo.contains("\r\n|9999|"));
+    EXPECT_FALSE(w.BotaoClicado);
+    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ECD_ARQUIVO_GERADO IS NOT NULL").toInt(), 0);
+}
+
+TEST_P(JanelaEcdTest, NaturesFollowTheBookkeepingForm)
+{
+    struct Caso {
+        const char* forma;
+        std::vector<int> ativas;
+    };
+    const std::vector<Caso> casos = {
+        {"G", {}}, {"R", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {"B", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"A", {11, 12}}, {"Z", {11, 12}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.forma);
+        Query::run("UPDATE EMPRESA SET FORMA_ESCRITURACAO_SPED = :F WHERE CODIGO_EMPRESA = 2", {{"F", QString(c.forma)}});
+        TF_ExportacaoECD_90 w;
+        w.show();
+        for (int n = 1; n <= 12; ++n)
+            w.CheckBox(n)->setChecked(true);
+        escolhe(w.DBLookupComboBox1, demo::EmpresaServicos);
+        for (int n = 1; n <= 12; ++n) {
+            const bool ativa = std::find(c.ativas.begin(), c.ativas.end(), n) != c.ativas.end();
+            EXPECT_EQ(w.CheckBox(n)->isEnabled(), ativa) << n;
+            if (!ativa) {
+                EXPECT_FALSE(w.CheckBox(n)->isChecked()) << n;
+            }
+        }
+        if (c.ativas.size() == 2) {   // the two summary books exclude each other
+            w.CheckBox(11)->setChecked(true);
+            w.CheckBox(12)->setChecked(true);
+            EXPECT_FALSE(w.CheckBox(11)->isChecked());
+        }
+    }
+}
+
+// --- the ECF group ----------------------------------------------------------------------------------------
+
+TEST_P(JanelaEcdTest, TheEcfGroupGeneratesStampsSavesAndExports)
+{
+    const QString caminho = m_pasta.filePath("ECF.txt");
+    const QString copia = m_pasta.filePath("ECF_copia.txt");
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        closing::GrupoECF& g = grupoEcf(d);
+        EXPECT_EQ(d.txtVersaoECF->text(), "0009");
+        EXPECT_TRUE(g.opcoesRetificadoraECF->button(0)->isChecked());
+        EXPECT_TRUE(g.edtJustificativaECFDiferenca->isEnabled());
+        EXPECT_FALSE(g.edtJustificativaECFDiferenca->isReadOnly());   // never locked
+
+        // Refusals: no path.
+        g.btnGerarECF->click();
+        EXPECT_EQ(dialogo().lastText(), t("É necessário informar o Caminho! Por favor, verifique!"));
+        EXPECT_EQ(dialogo().shown.back().caption, t("Apuração Contábil"));
+        // Nothing generated yet: export warns.
+        d.edtCaminhoECF->setText(copia);
+        g.btnExportarECF->click();
+        EXPECT_EQ(dialogo().lastText(), t(ecf::AcaoEcf::MsgSemArquivo));
+        EXPECT_TRUE(g.btnExportarECF->isEnabled());
+        EXPECT_FALSE(QFile::exists(copia));
+
+        // A justification typed before "Gerar" is saved before the generator reads the closing.
+        g.edtJustificativaECFDiferenca->setFocus();
+        QTest::keyClicks(g.edtJustificativaECFDiferenca, "DIFERENCA EXPLICADA");
+        d.edtCaminhoECF->setFocus();
+        d.edtCaminhoECF->setText(caminho);
+        for (int vez = 0; vez < 2; ++vez) {   // twice in a row: both work and stamp
+            g.btnGerarECF->click();
+            EXPECT_EQ(dialogo().lastText(), t(ecf::AcaoEcf::MsgSucesso));
+            EXPECT_FALSE(d.F_Mensagem->isVisible());
+            EXPECT_TRUE(d.Registro().isEditing());
+        }
+        const QByteArray arquivo = le(caminho);
+        EXPECT_TRUE(arquivo.startsWith("|0000|LECF|"));
+        EXPECT_TRUE(arquivo.contains("DIFERENCA EXPLICADA"));
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO").toByteArray(), arquivo);
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECF").toString(), UsuarioBanco());
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ULTIMA_DATA_GERACAO_ECF").toDate(), DataServidor().date());
+        EXPECT_EQ(d.Registro().value("USUARIO_ECF").toString(), UsuarioBanco());
+
+        d.edtCaminhoECF->setText(copia);
+        g.btnExportarECF->click();
+        EXPECT_EQ(dialogo().lastText(), t(ecf::AcaoEcf::MsgExportado));
+        EXPECT_EQ(le(copia), arquivo);
+    });
+}
+
+TEST_P(JanelaEcdTest, TheEcfOfAnOpenClosingIsRefusedBeforeThePath)
+{
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+        grupoEcf(d).btnGerarECF->click();
+        EXPECT_EQ(dialogo().lastText(), t(ecf::AcaoEcf::MsgNaoFechada));
+        EXPECT_EQ(dialogo().shown.back().kind, ui::MsgKind::Error);
+        d.Cancela();
+    });
+    EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "USUARIO_ECF").isNull());
+}
+
+APURACAO_DB_TESTS(JanelaEcdTest);
