@@ -54,6 +54,21 @@ void escolhe(ui::DBLookupCombo* c, const QVariant& chave)
     ADD_FAILURE() << "no entry " << chave.toString().toStdString();
 }
 
+// Runs `acao` each time `w` is shown.
+struct VigiaExibicao : QObject {
+    VigiaExibicao(QWidget* w, std::function<void()> acao) : m_acao(std::move(acao)) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            ++vezes;
+            m_acao();
+        }
+        return false;
+    }
+    int vezes = 0;
+    std::function<void()> m_acao;
+};
+
 closing::GrupoECD& grupoEcd(TF_ApuracaoContabilDetalhe& d) { return *d.findChild<closing::GrupoECD*>("GrupoECD"); }
 closing::GrupoECF& grupoEcf(TF_ApuracaoContabilDetalhe& d) { return *d.findChild<closing::GrupoECF*>("GrupoECF"); }
 
@@ -152,7 +167,16 @@ TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
             EXPECT_TRUE(w.MemoFilial->toPlainText().split('\n').contains("0"));
             EXPECT_TRUE(w.MemoFilial->isEnabled());
             w.Edit2->setText("7");
+            // While the run goes on the progress window shows; a second press then does nothing.
+            QString progresso;
+            VigiaExibicao vigia(d.F_Mensagem, [&] {
+                progresso = d.F_Mensagem->lblMensagem2->text();
+                w.B_Visualiza->click();
+            });
             w.B_Visualiza->click();
+            EXPECT_TRUE(progresso.startsWith("Gerando arquivo ECD"));
+            EXPECT_EQ(vigia.vezes, 1);
+            EXPECT_EQ(mensagens().count(t("Processamento Concluído!")), 1);
             gerou = mensagens().contains(t("Processamento Concluído!"));
             w.B_Sair->click();
         });
@@ -182,6 +206,38 @@ TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
         EXPECT_EQ(dialogo().lastText(), t("Arquivo Exportado com sucesso!"));
         EXPECT_EQ(le(copia), arquivo);
     });
+}
+
+TEST_P(JanelaEcdTest, AFailedGenerationKeepsTheStoredFileAndTheGuardIsFreeAgain)
+{
+    const QByteArray anterior("|0000|LECD|ANTERIOR|\r\n");
+    Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :A WHERE ID_APURACAO_CONTABIL = :ID",
+               {{"A", anterior}, {"ID", demo::ApuracaoFechada2022}});
+    const QString caminho = m_pasta.filePath("falta/ECD.txt");   // a folder that does not exist
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
+        d.edtCaminhoECD->setText(caminho);
+        dialogo().onModal("F_ExportacaoECD_90", [&](QDialog& dlg) {
+            auto& w = static_cast<TF_ExportacaoECD_90&>(dlg);
+            w.Edit2->setText("1");
+            w.B_Visualiza->click();
+            EXPECT_TRUE(dialogo().lastText().startsWith(
+                t("Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo o erro retornado.\r")));
+            EXPECT_FALSE(mensagens().contains(t("Processamento Concluído!")));
+            EXPECT_FALSE(w.BotaoClicado);
+            EXPECT_FALSE(d.F_Mensagem->isVisible());
+            // The guard is free: the next press runs again (and fails again the same way).
+            const size_t antes = dialogo().shown.size();
+            w.B_Visualiza->click();
+            EXPECT_EQ(dialogo().shown.size(), antes + 1);
+        });
+        grupoEcd(d).btnGerarECD->click();
+        // The window closed: the closing is saved and stamped whatever happened in it.
+        EXPECT_EQ(d.Registro().value("USUARIO_ECD").toString(), UsuarioBanco());
+        d.Cancela();
+    });
+    EXPECT_TRUE(abriuGerador());
+    EXPECT_FALSE(QFile::exists(caminho));
+    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), anterior);
 }
 
 // --- refusals of "Gerar" and "Exportar" ----------------------------------------------------------------
