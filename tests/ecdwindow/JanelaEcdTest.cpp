@@ -529,6 +529,36 @@ TEST_P(JanelaEcdTest, NaturesFollowTheBookkeepingForm)
     }
 }
 
+TEST_P(JanelaEcdTest, TheGeneratorWindowsOtherControls)
+{
+    TF_ExportacaoECD_90 w;
+    w.show();
+    QApplication::processEvents();
+    // "Salvar em": a folder picker starting at C:\.
+    dialogo().answerFile(m_pasta.path());
+    w.SpeedButton2->click();
+    ASSERT_FALSE(dialogo().fileRequests.empty());
+    EXPECT_EQ(dialogo().fileRequests.back().mode, ui::FileRequest::Folder);
+    EXPECT_EQ(dialogo().fileRequests.back().directory, "C:\\");
+    EXPECT_EQ(QDir::fromNativeSeparators(w.EditCaminho->text()), m_pasta.path());
+    // The substitute purpose opens the hash; the original clears and closes it.
+    w.rdgFinalidade->button(1)->click();
+    EXPECT_TRUE(w.edtHash->isEnabled());
+    w.edtHash->setText("ABC");
+    w.rdgFinalidade->button(0)->click();
+    EXPECT_TRUE(w.edtHash->text().isEmpty());
+    EXPECT_FALSE(w.edtHash->isEnabled());
+    // The SCP code only for an ECD type other than the first.
+    w.CB_IndicadorTipoECD->setCurrentIndex(2);
+    emit w.CB_IndicadorTipoECD->activated(2);
+    EXPECT_TRUE(w.EdCodigoSCP->isEnabled());
+    w.EdCodigoSCP->setText("SCP1");
+    w.CB_IndicadorTipoECD->setCurrentIndex(0);
+    emit w.CB_IndicadorTipoECD->activated(0);
+    EXPECT_FALSE(w.EdCodigoSCP->isEnabled());
+    EXPECT_TRUE(w.EdCodigoSCP->text().isEmpty());
+}
+
 // --- the ECF group ----------------------------------------------------------------------------------------
 
 TEST_P(JanelaEcdTest, TheEcfGroupGeneratesStampsSavesAndExports)
