@@ -73,7 +73,7 @@ const char* SqlPesquisaFilial =
     "SELECT F.CODIGO_FILIAL, E.RAZAO_SOCIAL\n"
     "  FROM FILIAL F JOIN EMPRESA E ON E.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
     " WHERE F.ATIVO = 1 AND F.COLIGADA = 0 AND (F.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)\n"
-    "UNION SELECT 0, '<Matriz>' FROM EMPRESA WHERE CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM EMPRESA)";
+    "UNION SELECT 0, '<Matriz>'";
 
 // The session's company mapped to its head office (the company itself when it is no branch).
 const char* SqlMatrizDaSessao =
