@@ -45,9 +45,12 @@ int cmdEcd(const QStringList& args)
     if (args.contains("--ordem"))
         entradas.ordem = optionValue(args, "--ordem");
     const bool verboso = hasFlag(args, "--verboso");
+    QElapsedTimer relogio;
+    relogio.start();
     if (verboso)
-        entradas.progresso = [](const QString& etapa, int linhas) {
-            std::fprintf(stderr, "%s: %d linhas\n", etapa.toLocal8Bit().constData(), linhas);
+        entradas.progresso = [&relogio](const QString& etapa, int linhas) {
+            std::fprintf(stderr, "%s: %d linhas (%.2f s)\n", etapa.toLocal8Bit().constData(), linhas,
+                         relogio.elapsed() / 1000.0);
         };
 
     const QString nome = "ecd";
@@ -55,8 +58,6 @@ int cmdEcd(const QStringList& args)
     db::Connection& conn = db::Connection::dataBase();
     try {
         conn.adopt(db::Connection::openDatabase(spec, nome, false));
-        QElapsedTimer relogio;
-        relogio.start();
         const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), saida, entradas);
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);

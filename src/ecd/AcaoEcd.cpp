@@ -59,14 +59,17 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
     r.arquivo = EcdGenerator90(m_conn, in, entradas.progresso).generate();
 
     db::inTransaction(m_conn, [&] {
-        GravaArquivoECD(idApuracao, r.arquivo.finalName);
+        // Stamps first, with the old copy dropped in the same statement: an update of the row
+        // after the new copy is in would carry the whole file through memory again.
         r.data = DataServidor(m_conn).date();
         r.usuario = UsuarioBanco(m_conn);
-        db::Query u("UPDATE APURACAO_CONTABIL SET ULTIMA_DATA_GERACAO_ECD = :DATA, USUARIO_ECD = :USUARIO\n"
+        db::Query u("UPDATE APURACAO_CONTABIL SET ULTIMA_DATA_GERACAO_ECD = :DATA, USUARIO_ECD = :USUARIO,\n"
+                    "       ECD_ARQUIVO_GERADO = NULL\n"
                     " WHERE ID_APURACAO_CONTABIL = :ID",
                     m_conn);
         u.bind("DATA", r.data).bind("USUARIO", r.usuario).bind("ID", idApuracao);
         u.exec();
+        GravaArquivoECD(idApuracao, r.arquivo.finalName);
     });
     return r;
 }
@@ -78,6 +81,7 @@ void AcaoEcd::GravaArquivoECD(double idApuracao, const QString& caminho)
         return;
     if (!f.open(QIODevice::ReadOnly))
         throw db::Error(QString("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    const db::PageCacheLimit cache(m_conn, 8192);
     db::storeLargeValue(m_conn, "APURACAO_CONTABIL", "ECD_ARQUIVO_GERADO", "ID_APURACAO_CONTABIL",
                         qlonglong(idApuracao), f);
 }

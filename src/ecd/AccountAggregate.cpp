@@ -156,72 +156,91 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     m_opening.assign(size_t(n), Own());
     m_moves.assign(size_t(n) * size_t(periods) * 4, 0);
 
-    std::set<qint64> registered;
+    // The branch set as bound values; ids not registered in FILIAL (other than 0) count nowhere.
+    QString branchFilter;  // with %1 for the branch column
+    QVariantList branchIds;
     if (!branches.isAll()) {
+        std::set<qint64> registered;
         db::Query f("SELECT ID_FILIAL FROM FILIAL", c);
         f.exec();
         while (f.next())
             registered.insert(f.value(0).toLongLong());
+        QStringList params;
+        for (qint64 id : branches.ids())
+            if (id == 0 || registered.count(id)) {
+                params << QString(":F%1").arg(branchIds.size());
+                branchIds << id;
+            }
+        branchFilter = params.isEmpty() ? QString("\n   AND 1 = 0")
+                                        : "\n   AND COALESCE(%1, 0) IN (" + params.join(", ") + ")";
     }
-    auto counts = [&](qint64 branch) {
-        if (branches.isAll())
-            return true;
-        return branches.contains(branch) && (branch == 0 || registered.count(branch) > 0);
+    auto filterOn = [&](const QString& column) {
+        return branchFilter.contains("%1") ? branchFilter.arg(column) : branchFilter;
     };
 
-    auto bindPeriods = [&](db::Query& q) {
+    auto bind = [&](db::Query& q) {
         q.bind("EMPRESA", chart.company());
         for (int p = 0; p < periods; ++p)
             q.bind(QString("P%1").arg(p), m_starts[size_t(p)]);
         q.bind("FIM", last.addDays(1));
+        for (int i = 0; i < branchIds.size(); ++i)
+            q.bind(QString("F%1").arg(i), branchIds[i]);
     };
+    // Rows: account, bucket, debit and credit of the branches, debit and credit of the head office.
     auto add = [&](db::Query& q, int sign) {
         while (q.next()) {
             const int i = chart.indexOfId(q.value(0).toLongLong());
-            const qint64 branch = q.value(1).toLongLong();
-            if (i < 0 || !counts(branch))
+            if (i < 0)
                 continue;
-            const int bucket = q.value(2).toInt();
-            const Cents debit = toCents(q.value(3).toDouble()) * sign;
-            const Cents credit = toCents(q.value(4).toDouble()) * sign;
+            const int bucket = q.value(1).toInt();
+            Cents v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = toCents(q.value(2 + k).toDouble()) * sign;
             if (bucket < 0) {
-                Cents& part = branch == 0 ? m_opening[size_t(i)].openingHeadOffice : m_opening[size_t(i)].openingBranches;
-                part += debit - credit;
+                m_opening[size_t(i)].openingBranches += v[0] - v[1];
+                m_opening[size_t(i)].openingHeadOffice += v[2] - v[3];
             } else {
                 Cents* m = &debitAt(i, bucket);
-                const int at = branch == 0 ? 2 : 0;
-                m[at] += debit;
-                m[at + 1] += credit;
+                for (int k = 0; k < 4; ++k)
+                    m[k] += v[k];
             }
         }
     };
+    auto sums = [](const QString& branch, const QString& debit, const QString& credit) {
+        return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END), "
+                       "SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %3 ELSE 0 END),\n"
+                       "       SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %2 ELSE 0 END), "
+                       "SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %3 ELSE 0 END)")
+            .arg(branch, debit, credit);
+    };
 
-    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, COALESCE(S.ID_FILIAL, 0), " + bucketCase("S.DATA", periods) +
-                         ",\n       SUM(S.TOTAL_DEBITO), SUM(S.TOTAL_CREDITO)\n"
-                         "  FROM SALDO_CONTA S\n"
+    // Grouped in the order of the account/date index, so that the database aggregates as it reads.
+    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, " + bucketCase("S.DATA", periods) + ",\n       " +
+                         sums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
+                         "\n  FROM SALDO_CONTA S\n"
                          "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
                          " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
-                         "   AND S.DATA < :FIM\n"
-                         " GROUP BY 1, 2, 3",
+                         "   AND S.DATA < :FIM" + filterOn("S.ID_FILIAL") + "\n"
+                         " GROUP BY 1, 2",
                      c);
-    bindPeriods(totals);
+    bind(totals);
     totals.exec();
     add(totals, 1);
     totals.close();
 
     if (options.withoutClosingEntries) {
-        db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0), " +
-                              bucketCase("L.DATA", periods) +
-                              ",\n       SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
-                              "       SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
-                              "  FROM LANCAMENTO_CONTABIL L\n"
+        db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, " + bucketCase("L.DATA", periods) + ",\n       " +
+                              sums("I.ID_FILIAL", "CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END",
+                                   "CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END") +
+                              "\n  FROM LANCAMENTO_CONTABIL L\n"
                               "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                               "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
                               " WHERE L.CODIGO_EMPRESA = :EMPRESA AND C.CODIGO_EMPRESA = :EMPRESA\n"
-                              "   AND L.ORIGEM = 9 AND L.DATA >= :P0 AND L.DATA < :FIM\n"
-                              " GROUP BY 1, 2, 3",
+                              "   AND L.ORIGEM = 9 AND L.DATA >= :P0 AND L.DATA < :FIM" +
+                              filterOn("I.ID_FILIAL") + "\n"
+                              " GROUP BY 1, 2",
                           c);
-        bindPeriods(closing);
+        bind(closing);
         closing.exec();
         add(closing, -1);
     }

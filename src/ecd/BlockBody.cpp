@@ -48,6 +48,7 @@ void EcdGenerator90::blockIBalances()
 
     // I075: the histories of the period's entries with an item in the branch set, and of the
     // closing's extemporaneous entries.
+    tick("Bloco I: I075", true);
     if (m_form != "B") {
         const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
                              "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
@@ -80,6 +81,7 @@ void EcdGenerator90::blockIBalances()
     }
 
     // I150 / I155: month by month, from one aggregate cut at the months.
+    tick("Bloco I: I150", true);
     const std::vector<Month> months = monthsOf(m_in.first, m_in.last);
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
     for (size_t p = 0; p < months.size(); ++p) {
@@ -99,10 +101,12 @@ void EcdGenerator90::blockIBalances()
         tick("Bloco I");
     }
 
+    tick("Bloco I: I200", true);
     if (m_form == "G" || m_form == "R" || m_form == "A")
         blockIEntries();
     if (m_form == "B")
         blockITrialBalances();
+    tick("Bloco I: I350", true);
     blockIClosing();
     if (m_form == "Z")
         blockIAuxiliaryLedger();
@@ -112,39 +116,49 @@ void EcdGenerator90::blockIBalances()
 }
 
 // I200 / I250: the entries of each day, the days in the order of their text DDMMYYYY, the entries
-// of a day by DOCUMENTO; the closing's extemporaneous entries stand on the period's last day.
+// of a day by DOCUMENTO (nulls last); the closing's extemporaneous entries stand on the period's
+// last day. Per day, one query gives the entries and one streams their items in the same order.
 void EcdGenerator90::blockIEntries()
 {
-    const QString columns =
-        "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, L.ORIGEM, L.DATA, I.ID_ITEM_LANCAMENTO_CONTABIL,\n"
-        "       I.CODIGO_CONTA_CONTABIL, I.TIPO, I.VALOR, I.CODIGO_OBJETO_CUSTO, C.CLASSIFICACAO, C.SEQUENCIAL_PAI,\n"
-        "       H.CODIGO_HISTORICO, H.ENVIA_NUM_LANC_ECD, XM.MOTIVO";
-    const QString joins =
-        "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-        "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
-        "  LEFT JOIN HISTORICO H ON H.ID_HISTORICO = L.ID_HISTORICO\n"
-        "  LEFT JOIN LANCAMENTO_EXTEMPORANEO XM ON XM.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
     const QString branch = inKey("COALESCE(I.ID_FILIAL, 0)", 3);
-    const QString sql =
-        "SELECT 0 AS EXTEMPORANEO, " + columns + "\n  FROM LANCAMENTO_CONTABIL L\n" + joins +
-        " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
-        "UNION ALL\n"
-        "SELECT 1 AS EXTEMPORANEO, " + columns + "\n  FROM LANCAMENTO_EXTEMPORANEO X\n"
-        "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + joins +
-        " WHERE X.ID_APURACAO_CONTABIL = :ID AND :ULTIMO = 1 AND L.DATA > :DATA_MINIMA AND " + branch;
-
-    QVector<QDate> days;
-    for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
-        days << d;
+    const QString order = " ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO, E.EXTEMPORANEO,\n"
+                          "          E.ID_LANCAMENTO_CONTABIL";
+    auto entriesSql = [&](bool lastDay) {
+        const QString cols = "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, L.ORIGEM, L.DATA, H.CODIGO_HISTORICO,\n"
+                             "       H.ENVIA_NUM_LANC_ECD, XM.MOTIVO\n";
+        const QString joins = "  LEFT JOIN HISTORICO H ON H.ID_HISTORICO = L.ID_HISTORICO\n"
+                              "  LEFT JOIN LANCAMENTO_EXTEMPORANEO XM ON XM.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
+        QString sql = "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + joins +
+                      " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS";
+        if (lastDay)
+            sql += "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_EXTEMPORANEO X\n"
+                   "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + joins +
+                   " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :DATA_MINIMA";
+        return "SELECT * FROM (" + sql + ") E\n" + order;
+    };
+    auto itemsSql = [&](bool lastDay) {
+        const QString cols = "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, I.ID_ITEM_LANCAMENTO_CONTABIL, I.CODIGO_CONTA_CONTABIL,\n"
+                             "       I.TIPO, I.VALOR, I.CODIGO_OBJETO_CUSTO\n";
+        const QString join = "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
+        if (!lastDay)
+            return "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
+                   " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
+                   " ORDER BY CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO, L.ID_LANCAMENTO_CONTABIL,\n"
+                   "          I.ID_ITEM_LANCAMENTO_CONTABIL";
+        return "SELECT * FROM (SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
+               " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
+               "UNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_EXTEMPORANEO X\n"
+               "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + join +
+               " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :DATA_MINIMA AND " + branch + ") E\n" + order +
+               ", E.ID_ITEM_LANCAMENTO_CONTABIL";
+    };
 
     struct Item {
-        qint64 id;
-        qint64 account;
+        int account;          // chart index, or -1 for an account of another company
+        qint64 accountId;
         QString tipo;
         Cents valor;
         QVariant costObject;
-        QString classification;
-        bool level;
     };
     struct Entry {
         qint64 id = 0;
@@ -155,17 +169,32 @@ void EcdGenerator90::blockIEntries()
         QString historico;
         bool enviaDocumento = false;
         QVariant motivo;
-        std::vector<Item> items;
     };
-    auto flush = [&](Entry& e) {
-        if (e.items.empty())
-            return;
+    // Accounts of other companies named by items (seldom): classification and level rule.
+    QHash<qint64, std::pair<QString, bool>> foreign;
+    auto foreignAccount = [&](qint64 id) -> const std::pair<QString, bool>& {
+        auto it = foreign.find(id);
+        if (it == foreign.end()) {
+            db::Query q("SELECT CLASSIFICACAO, SEQUENCIAL_PAI FROM CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = :ID",
+                        m_conn);
+            q.bind("ID", id);
+            std::pair<QString, bool> a;
+            if (q.open())
+                a = {str(q.value(0)), Chart::levelOf(str(q.value(0))) == 1 || !q.value(1).isNull()};
+            it = foreign.insert(id, a);
+        }
+        return *it;
+    };
+
+    std::vector<Item> items;
+    auto flush = [&](const Entry& e) {
         Cents debit = 0;
         bool anyLevel = false;
-        for (const Item& it : e.items) {
+        for (const Item& it : items) {
             if (it.tipo == "D")
                 debit += it.valor;
-            anyLevel = anyLevel || it.level;
+            anyLevel = anyLevel ||
+                       (it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second);
         }
         if (debit > 0 && anyLevel) {
             m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
@@ -175,54 +204,66 @@ void EcdGenerator90::blockIEntries()
             if (e.enviaDocumento)
                 hist += e.documento;
             const QString codHist = QString(e.historico).replace("|", "#39#39");
-            for (const Item& it : e.items)
-                if (it.level)
-                    m_w->write("I250", {it.classification, num(it.costObject), formatCents(it.valor), it.tipo, QString(),
-                                        codHist, hist, QString()});
+            for (const Item& it : items) {
+                const bool level =
+                    it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second;
+                if (level)
+                    m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).first,
+                                        num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
+                                        QString()});
+            }
             tick("Bloco I");
         }
-        e.items.clear();
+        items.clear();
     };
 
+    QVector<QDate> days;
+    for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
+        days << d;
     for (const QDate& day : daysByText(days)) {
-        // DOCUMENTO with nulls last (as on the host), then the entry and its items.
-        db::Cursor cur("SELECT * FROM (" + sql +
-                           ") E\n ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO,\n"
-                           "          E.EXTEMPORANEO, E.ID_LANCAMENTO_CONTABIL, E.ID_ITEM_LANCAMENTO_CONTABIL",
-                       m_conn);
-        cur.bind("EMPRESA", m_in.company)
-            .bind("DIA", day)
-            .bind("DEPOIS", day.addDays(1))
-            .bind("ID", m_in.closingId)
-            .bind("ULTIMO", day == m_in.last ? 1 : 0)
-            .bind("DATA_MINIMA", QDate(1980, 1, 1));
+        const bool lastDay = day == m_in.last;
+        auto bindDay = [&](auto& q) {
+            q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+            if (lastDay)
+                q.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
+        };
+        std::vector<Entry> entries;
+        {
+            db::Query q(entriesSql(lastDay), m_conn);
+            bindDay(q);
+            q.exec();
+            while (q.next())
+                entries.push_back({q.value(1).toLongLong(), q.value(0).toInt() == 1, q.value(4).toDate(),
+                                   str(q.value(2)), q.value(3).toInt(), str(q.value(5)), q.value(6).toInt() == 1,
+                                   q.value(7)});
+        }
+        if (entries.empty())
+            continue;
+        db::Cursor cur(itemsSql(lastDay), m_conn);
+        bindDay(cur);
         cur.open();
-        Entry e;
+        size_t at = 0;
+        bool open = false;
         while (cur.next()) {
-            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 ORIGEM, 4 DATA, 5 item, 6 account, 7 TIPO, 8 VALOR,
-            // 9 cost object, 10 CLASSIFICACAO, 11 SEQUENCIAL_PAI, 12 history code, 13 ENVIA_NUM_LANC_ECD, 14 MOTIVO
+            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 item, 4 account, 5 TIPO, 6 VALOR, 7 cost object
             const qint64 id = cur.value(1).toLongLong();
             const bool ext = cur.value(0).toInt() == 1;
-            if (id != e.id || ext != e.extemporaneous) {
-                flush(e);
-                e.id = id;
-                e.extemporaneous = ext;
-                e.documento = str(cur.value(2));
-                e.origem = cur.value(3).toInt();
-                e.date = cur.value(4).toDate();
-                e.historico = str(cur.value(12));
-                e.enviaDocumento = cur.value(13).toInt() == 1;
-                e.motivo = cur.value(14);
+            if (open && (entries[at].id != id || entries[at].extemporaneous != ext)) {
+                flush(entries[at]);
+                open = false;
+                ++at;
             }
-            const qint64 account = cur.value(6).toLongLong();
-            const int at = m_chart.indexOfId(account);
-            const QString cls = str(cur.value(10));
-            const bool level = at >= 0 ? m_chart[at].passesLevelRule()
-                                       : (Chart::levelOf(cls) == 1 || !cur.value(11).isNull());
-            e.items.push_back({cur.value(5).toLongLong(), account, str(cur.value(7)), toCents(cur.value(8).toDouble()),
-                               cur.value(9), cls, level});
+            while (at < entries.size() && (entries[at].id != id || entries[at].extemporaneous != ext))
+                ++at;
+            if (at == entries.size())
+                throw db::Error(QString("Lançamento %1 fora da ordem esperada.").arg(id));
+            open = true;
+            const qint64 accountId = cur.value(4).toLongLong();
+            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(5)),
+                             toCents(cur.value(6).toDouble()), cur.value(7)});
         }
-        flush(e);
+        if (open)
+            flush(entries[at]);
         cur.close();
     }
 }

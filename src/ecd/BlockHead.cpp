@@ -145,7 +145,9 @@ void EcdGenerator90::blockIHead()
                             formatDate(exercicio)});
     }
 
+    tick("Bloco I: I050", true);
     superiorKeyLists();
+    tick("Bloco I: I050", true);
 
     // I050 with I051 and I052, account by account.
     QHash<qint64, QString> referenciais;

@@ -1,6 +1,7 @@
 #include "EcdGenerator90.h"
 
 #include "EcdGenerator90Impl.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
@@ -236,6 +237,8 @@ EcdResult EcdGenerator90::generate()
     }
 
     m_files = FileNames::forFile(m_in.output, QDateTime::currentDateTime());
+    // The run reads much of the database once: a small page cache keeps its memory flat.
+    const db::PageCacheLimit cache(m_conn, 8192);
     try {
         tick("ECD", true);
         m_w = std::make_unique<RecordWriter>(m_files.working);

@@ -215,6 +215,26 @@ void Cursor::close()
     m_rows.reset();
 }
 
+// ---- page cache ----
+
+PageCacheLimit::PageCacheLimit(Connection& c, int kib) : m_conn(c)
+{
+    if (c.kind() != Kind::SQLite)
+        return;
+    m_previous = Query::scalar("PRAGMA cache_size", {}, c);
+    c.exec(QString("PRAGMA cache_size = -%1").arg(kib));
+}
+
+PageCacheLimit::~PageCacheLimit()
+{
+    if (m_previous.isNull())
+        return;
+    try {
+        m_conn.exec(QString("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
+    } catch (...) {
+    }
+}
+
 // ---- large values ----
 
 namespace {
@@ -230,6 +250,10 @@ void storeSqlite(Connection& c, const QString& table, const QString& column, con
         throw Error(QString("Registro não encontrado em %1.").arg(table));
     const qint64 row = rowid.value(0).toLongLong();
     rowid.close();
+    // The old value goes first, so that the update never carries two large values at once.
+    Query clear("UPDATE " + table + " SET " + column + " = NULL WHERE rowid = :ROW", c);
+    clear.bind("ROW", row);
+    clear.exec();
     Query reserve("UPDATE " + table + " SET " + column + " = zeroblob(:SIZE) WHERE rowid = :ROW", c);
     reserve.bind("SIZE", size).bind("ROW", row);
     reserve.exec();

@@ -51,6 +51,21 @@ private:
     int m_inBatch = 0;
 };
 
+// While it lives, the connection keeps at most `kib` KiB of database pages in its own cache (SQLite;
+// the server's business on PostgreSQL), so that a long streaming run does not grow with the size of
+// the database. The earlier setting comes back afterwards.
+class PageCacheLimit {
+public:
+    PageCacheLimit(Connection& c, int kib);
+    ~PageCacheLimit();
+    PageCacheLimit(const PageCacheLimit&) = delete;
+    PageCacheLimit& operator=(const PageCacheLimit&) = delete;
+
+private:
+    Connection& m_conn;
+    QVariant m_previous;
+};
+
 // Stores the content of `source` (read to its end) in one large-object column of one row,
 // chunk by chunk: UPDATE table SET column = <content> WHERE keyColumn = key. Table and column names
 // are the caller's program text. Memory stays at one chunk on both databases.
