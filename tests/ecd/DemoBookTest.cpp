@@ -187,3 +187,27 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
 }
 
 APURACAO_DB_TESTS(DemoBookTest);
+
+// The same demonstration gives the same bytes on both databases.
+TEST(DemoBookBothDatabases, IdenticalFiles)
+{
+    if (!testsupport::postgresAvailable())
+        GTEST_SKIP() << "PostgreSQL not available";
+    QTemporaryDir dir;
+    QByteArray books[2];
+    int k = 0;
+    for (db::Kind kind : {db::Kind::SQLite, db::Kind::PostgreSQL}) {
+        testsupport::TestDb base(kind);
+        hostdb::DemoOptions options;
+        options.recriar = true;
+        hostdb::buildDemo(base.conn(), options);
+        for (int id : {hostdb::demo::ApuracaoFechada2022, hostdb::demo::ApuracaoConsolidada2022}) {
+            const QString path = dir.filePath(QString("ECD%1-%2.txt").arg(k).arg(id));
+            ecd::AcaoEcd(base.conn()).gerar(id, path);
+            books[k] += fileBytes(path);
+        }
+        ++k;
+    }
+    EXPECT_GT(books[0].size(), 100000);
+    EXPECT_TRUE(books[0] == books[1]);
+}

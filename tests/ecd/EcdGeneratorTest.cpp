@@ -188,6 +188,19 @@ TEST_P(EcdGeneratorTest, ConsolidatedBookWritesBlockK)
     EXPECT_EQ(lines.last(), QString("|9999|%1|").arg(lines.size()));
 }
 
+TEST_P(EcdGeneratorTest, TwoEliminatedValuesOfOneKindCountTheBalanceOnce)
+{
+    insert("ECD_VALOR_ELIMINADO", {{"ID_ECD_VALOR_ELIMINADO", 2}, {"ID_APURACAO_CONTABIL", 2},
+                                   {"CODIGO_CONTA_CONTABIL", 104}, {"EMPRESA_PARTICIPANTE", 3},
+                                   {"CONTRA_PARTIDA", 203}, {"VALOR", 5.0}, {"TIPO", "D"}});
+    const QStringList lines = generate(2);
+    const int at = int(lines.indexOf("|K300|1.1.02|150,00|C|15,00|D|165,00|C|"));
+    ASSERT_GE(at, 0) << only(lines, {"K300"}).join("\n").toStdString();
+    EXPECT_EQ(lines.mid(at + 1, 6), QStringList({"|K310|1|10,00|D|", "|K315|3|2.1.01|10,00|C|", "|K315|3|2.1.01|5,00|C|",
+                                                  "|K310|1|5,00|D|", "|K315|3|2.1.01|10,00|C|",
+                                                  "|K315|3|2.1.01|5,00|C|"}));
+}
+
 TEST_P(EcdGeneratorTest, HeadOfficeOnlyLeavesTheBranchEntriesOut)
 {
     ecd::AcaoEcd::Entradas in;
