@@ -52,7 +52,7 @@ void EcdGenerator90::blockIBalances()
     if (m_form != "B") {
         const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
                              "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-                             "           AND " + inKey("COALESCE(I.ID_FILIAL, 0)", 3) + ")";
+                             "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
         db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
                     " WHERE H.ID_HISTORICO IN (\n"
                     "   SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
@@ -67,6 +67,7 @@ void EcdGenerator90::blockIBalances()
                     " ORDER BY 1, 2",
                     m_conn);
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", after).bind("ID", m_in.closingId);
+        bindBranches(q);
         q.exec();
         while (q.next())
             m_w->write("I075", {str(q.value(0)), str(q.value(1))});
@@ -117,41 +118,44 @@ void EcdGenerator90::blockIBalances()
 
 // I200 / I250: the entries of each day, the days in the order of their text DDMMYYYY, the entries
 // of a day by DOCUMENTO (nulls last); the closing's extemporaneous entries stand on the period's
-// last day. Per day, one query gives the entries and one streams their items in the same order.
+// last day. Per day one query streams the items in that order, each with its entry's columns; the
+// histories and the reasons of extemporaneous entries are read once beforehand.
 void EcdGenerator90::blockIEntries()
 {
-    const QString branch = inKey("COALESCE(I.ID_FILIAL, 0)", 3);
-    const QString order = " ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO, E.EXTEMPORANEO,\n"
-                          "          E.ID_LANCAMENTO_CONTABIL";
-    auto entriesSql = [&](bool lastDay) {
-        const QString cols = "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, L.ORIGEM, L.DATA, H.CODIGO_HISTORICO,\n"
-                             "       H.ENVIA_NUM_LANC_ECD, XM.MOTIVO\n";
-        const QString joins = "  LEFT JOIN HISTORICO H ON H.ID_HISTORICO = L.ID_HISTORICO\n"
-                              "  LEFT JOIN LANCAMENTO_EXTEMPORANEO XM ON XM.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
-        QString sql = "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + joins +
-                      " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS";
-        if (lastDay)
-            sql += "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_EXTEMPORANEO X\n"
-                   "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + joins +
-                   " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :DATA_MINIMA";
-        return "SELECT * FROM (" + sql + ") E\n" + order;
-    };
-    auto itemsSql = [&](bool lastDay) {
-        const QString cols = "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, I.ID_ITEM_LANCAMENTO_CONTABIL, I.CODIGO_CONTA_CONTABIL,\n"
-                             "       I.TIPO, I.VALOR, I.CODIGO_OBJETO_CUSTO\n";
-        const QString join = "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
-        if (!lastDay)
-            return "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
-                   " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
-                   " ORDER BY CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO, L.ID_LANCAMENTO_CONTABIL,\n"
-                   "          I.ID_ITEM_LANCAMENTO_CONTABIL";
-        return "SELECT * FROM (SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
-               " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch + "\n"
-               "UNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_EXTEMPORANEO X\n"
-               "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + join +
-               " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :DATA_MINIMA AND " + branch + ") E\n" + order +
-               ", E.ID_ITEM_LANCAMENTO_CONTABIL";
-    };
+    QHash<qint64, std::pair<QString, bool>> histories;  // code, ENVIA_NUM_LANC_ECD
+    {
+        db::Query q("SELECT ID_HISTORICO, CODIGO_HISTORICO, ENVIA_NUM_LANC_ECD FROM HISTORICO", m_conn);
+        q.exec();
+        while (q.next())
+            histories.insert(q.value(0).toLongLong(), {str(q.value(1)), q.value(2).toInt() == 1});
+    }
+    QHash<qint64, QString> reasons;  // MOTIVO of the extemporaneous entries of the company
+    {
+        db::Query q("SELECT X.ID_LANCAMENTO_CONTABIL, X.MOTIVO FROM LANCAMENTO_EXTEMPORANEO X\n"
+                    "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                    " WHERE L.CODIGO_EMPRESA = :EMPRESA OR X.ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
+        q.exec();
+        while (q.next())
+            reasons.insert(q.value(0).toLongLong(), q.value(1).isNull() ? QString(" ") : q.value(1).toString());
+    }
+
+    const QString branch = inBranches("COALESCE(I.ID_FILIAL, 0)");
+    const QString cols = "L.ID_LANCAMENTO_CONTABIL, L.DOCUMENTO, L.ORIGEM, L.DATA, L.ID_HISTORICO,\n"
+                         "       I.CODIGO_CONTA_CONTABIL, I.TIPO, I.VALOR, I.CODIGO_OBJETO_CUSTO, I.ID_ITEM_LANCAMENTO_CONTABIL\n";
+    const QString join = "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
+    const QString dayItems = "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
+                             " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch;
+    const QString daySql = dayItems + "\n ORDER BY CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
+                                      "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
+    const QString lastDaySql =
+        "SELECT * FROM (" + dayItems + "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols +
+        "  FROM LANCAMENTO_EXTEMPORANEO X\n"
+        "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + join +
+        " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :DATA_MINIMA AND " + branch + ") E\n"
+        " ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO, E.EXTEMPORANEO,\n"
+        "          E.ID_LANCAMENTO_CONTABIL, E.ID_ITEM_LANCAMENTO_CONTABIL";
 
     struct Item {
         int account;          // chart index, or -1 for an account of another company
@@ -166,9 +170,7 @@ void EcdGenerator90::blockIEntries()
         QDate date;
         QString documento;
         int origem = 0;
-        QString historico;
-        bool enviaDocumento = false;
-        QVariant motivo;
+        qint64 history = 0;
     };
     // Accounts of other companies named by items (seldom): classification and level rule.
     QHash<qint64, std::pair<QString, bool>> foreign;
@@ -185,86 +187,71 @@ void EcdGenerator90::blockIEntries()
         }
         return *it;
     };
+    auto level = [&](const Item& it) {
+        return it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second;
+    };
 
     std::vector<Item> items;
-    auto flush = [&](const Entry& e) {
+    Entry e;
+    auto flush = [&] {
         Cents debit = 0;
         bool anyLevel = false;
         for (const Item& it : items) {
             if (it.tipo == "D")
                 debit += it.valor;
-            anyLevel = anyLevel ||
-                       (it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second);
+            anyLevel = anyLevel || level(it);
         }
-        if (debit > 0 && anyLevel) {
+        if (!items.empty() && debit > 0 && anyLevel) {
             m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
                                 formatCents(debit), e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N",
                                 e.extemporaneous ? formatDate(e.date) : QString(" ")});
-            QString hist = e.motivo.isNull() ? QString(" ") : e.motivo.toString();
-            if (e.enviaDocumento)
+            const auto h = histories.value(e.history);
+            QString hist = reasons.value(e.id, QString(" "));
+            if (h.second)
                 hist += e.documento;
-            const QString codHist = QString(e.historico).replace("|", "#39#39");
-            for (const Item& it : items) {
-                const bool level =
-                    it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second;
-                if (level)
+            const QString codHist = QString(h.first).replace("|", "#39#39");
+            for (const Item& it : items)
+                if (level(it))
                     m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).first,
                                         num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
                                         QString()});
-            }
             tick("Bloco I");
         }
         items.clear();
     };
 
+    auto stream = [&](db::Cursor& cur) {
+        cur.open();
+        e = Entry();
+        while (cur.next()) {
+            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 ORIGEM, 4 DATA, 5 history, 6 account, 7 TIPO, 8 VALOR,
+            // 9 cost object
+            const qint64 id = cur.value(1).toLongLong();
+            const bool ext = cur.value(0).toInt() == 1;
+            if (id != e.id || ext != e.extemporaneous) {
+                flush();
+                e = {id, ext, cur.value(4).toDate(), str(cur.value(2)), cur.value(3).toInt(), cur.value(5).toLongLong()};
+            }
+            const qint64 accountId = cur.value(6).toLongLong();
+            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(7)), toCents(cur.value(8).toDouble()),
+                             cur.value(9)});
+        }
+        flush();
+        cur.close();
+    };
+
+    // A day at a time, so that no sort grows with the period.
     QVector<QDate> days;
     for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
         days << d;
     for (const QDate& day : daysByText(days)) {
         const bool lastDay = day == m_in.last;
-        auto bindDay = [&](auto& q) {
-            q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
-            if (lastDay)
-                q.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
-        };
-        std::vector<Entry> entries;
-        {
-            db::Query q(entriesSql(lastDay), m_conn);
-            bindDay(q);
-            q.exec();
-            while (q.next())
-                entries.push_back({q.value(1).toLongLong(), q.value(0).toInt() == 1, q.value(4).toDate(),
-                                   str(q.value(2)), q.value(3).toInt(), str(q.value(5)), q.value(6).toInt() == 1,
-                                   q.value(7)});
-        }
-        if (entries.empty())
-            continue;
-        db::Cursor cur(itemsSql(lastDay), m_conn);
-        bindDay(cur);
-        cur.open();
-        size_t at = 0;
-        bool open = false;
-        while (cur.next()) {
-            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 item, 4 account, 5 TIPO, 6 VALOR, 7 cost object
-            const qint64 id = cur.value(1).toLongLong();
-            const bool ext = cur.value(0).toInt() == 1;
-            if (open && (entries[at].id != id || entries[at].extemporaneous != ext)) {
-                flush(entries[at]);
-                open = false;
-                ++at;
-            }
-            while (at < entries.size() && (entries[at].id != id || entries[at].extemporaneous != ext))
-                ++at;
-            if (at == entries.size())
-                throw db::Error(QString("Lançamento %1 fora da ordem esperada.").arg(id));
-            open = true;
-            const qint64 accountId = cur.value(4).toLongLong();
-            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(5)),
-                             toCents(cur.value(6).toDouble()), cur.value(7)});
-        }
-        if (open)
-            flush(entries[at]);
-        cur.close();
+        db::Cursor cur(lastDay ? lastDaySql : daySql, m_conn);
+        cur.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+        if (lastDay)
+            cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
+        bindBranches(cur);
+        stream(cur);
     }
 }
 
@@ -277,9 +264,10 @@ void EcdGenerator90::blockITrialBalances()
         db::Query q("SELECT DISTINCT S.DATA FROM SALDO_CONTA S\n"
                     "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
                     " WHERE C.CODIGO_EMPRESA = :EMPRESA AND S.DATA >= :DATA_INICIAL AND S.DATA < :DEPOIS\n"
-                    "   AND " + inKey("COALESCE(S.ID_FILIAL, 0)", 3),
+                    "   AND " + inBranches("COALESCE(S.ID_FILIAL, 0)"),
                     m_conn);
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
+        bindBranches(q);
         q.exec();
         QSet<QDate> seen;
         while (q.next()) {
@@ -308,13 +296,14 @@ void EcdGenerator90::blockITrialBalances()
                 "  FROM SALDO_CONTA S\n"
                 "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
                 " WHERE C.CODIGO_EMPRESA = :EMPRESA AND S.DATA >= :DIA AND S.DATA < :DEPOIS\n"
-                "   AND " + inKey("COALESCE(S.ID_FILIAL, 0)", 3) + "\n"
+                "   AND " + inBranches("COALESCE(S.ID_FILIAL, 0)") + "\n"
                 " GROUP BY S.CODIGO_CONTA_CONTABIL",
                 m_conn);
     for (const QDate& day : daysByText(days)) {
         m_w->write("I300", {formatDate(day)});
         std::map<int, std::pair<Cents, Cents>> rolled;  // chart order
         q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+        bindBranches(q);
         q.exec();
         while (q.next()) {
             const int i = m_chart.indexOfId(q.value(0).toLongLong());
@@ -418,11 +407,12 @@ void EcdGenerator90::blockIAuxiliaryLedger()
         "              WHERE " + period + "\n"
         "              GROUP BY O.ID_LANCAMENTO_CONTABIL, O.TIPO) CP\n"
         "         ON CP.LANCAMENTO = L.ID_LANCAMENTO_CONTABIL AND CP.TIPO <> I.TIPO\n"
-        " WHERE " + period + " AND " + inKey("COALESCE(I.ID_FILIAL, 0)", 3) + "\n"
+        " WHERE " + period + " AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + "\n"
         " ORDER BY C.CLASSIFICACAO, I.CODIGO_CONTA_CONTABIL, " + dateText + ", L.SEQUENCIAL_DIA,\n"
         "          I.ID_ITEM_LANCAMENTO_CONTABIL",
         m_conn);
     cur.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
+    bindBranches(cur);
     cur.open();
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
     qint64 account = -1;

@@ -69,10 +69,11 @@ void EcdGenerator90::block0()
                     " WHERE TRIM(E2.CGC) IN (SELECT TRIM(EF.CGC) FROM FILIAL F\n"
                     "                         JOIN EMPRESA EF ON EF.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
                     "                        WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0\n"
-                    "                          AND " + inKey("F.ID_FILIAL", 3) + ")\n"
+                    "                          AND " + inBranches("F.ID_FILIAL") + ")\n"
                     " ORDER BY E2.UF, E2.INSCRICAO_ESTADUAL",
                     m_conn);
         q.bind("EMPRESA", m_in.company);
+        bindBranches(q);
         q.exec();
         while (q.next())
             rows.push_back({str(q.value(0)), digits(str(q.value(1)))});
@@ -112,11 +113,12 @@ void EcdGenerator90::blockIHead()
                         "   AND (C.CODIGO_EMPRESA = :EMPRESA\n"
                         "        OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA_FILIAL FROM FILIAL F\n"
                         "                                 WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1\n"
-                        "                                   AND F.COLIGADA = 0 AND " + inKey("F.ID_FILIAL", 3) + "))\n"
+                        "                                   AND F.COLIGADA = 0 AND " + inBranches("F.ID_FILIAL") + "))\n"
                         "   AND (:TODAS = 1 OR C.ORIGEM_ANALITICA = :ORIGEM)\n"
                         " ORDER BY C.CLASSIFICACAO",
                         m_conn);
             q.bind("EMPRESA", m_in.company).bind("TODAS", origem.isEmpty() ? 1 : 0).bind("ORIGEM", origem);
+            bindBranches(q);
             q.exec();
             while (q.next())
                 m_w->write("I015", {str(q.value(0)).leftJustified(28, ' ', true)});

@@ -41,11 +41,6 @@ QString fixed4(double value)
     return QString("%1%2,%3").arg(negative ? "-" : "").arg(abs / 10000).arg(int(abs % 10000), 4, 10, QChar('0'));
 }
 
-QString inKey(const QString& column, int key)
-{
-    return QString("%1 IN (SELECT K.NUMERO FROM CLAUSULA_IN K WHERE K.CHAVE = %2)").arg(column).arg(key);
-}
-
 } // namespace detail
 
 using namespace detail;
@@ -135,6 +130,14 @@ void EcdGenerator90::insertKeyList(int key, const QStringList& values)
             q.bind(QString("V%1").arg(i), values[at + i]);
         q.exec();
     }
+}
+
+QString EcdGenerator90::inBranches(const QString& expr) const
+{
+    QStringList params;
+    for (size_t i = 0; i < m_branches.ids().size(); ++i)
+        params << QString(":FILIAL%1").arg(i);
+    return params.isEmpty() ? QString("1 = 0") : expr + " IN (" + params.join(", ") + ")";
 }
 
 // ---- inputs ----

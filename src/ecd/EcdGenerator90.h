@@ -116,6 +116,15 @@ private:
     std::map<qint64, Consolidated>& consolidated();
     const std::vector<Balance>& totalsFor(const QDate& first, const QDate& last);
     void insertKeyList(int key, const QStringList& values);
+    // The branch set (key 3) as bound values: "<expr> IN (:FILIAL0, ...)", "1 = 0" when empty.
+    QString inBranches(const QString& expr) const;
+    template <class Q>
+    void bindBranches(Q& q) const
+    {
+        int i = 0;
+        for (qint64 id : m_branches.ids())
+            q.bind(QString("FILIAL%1").arg(i++), id);
+    }
     std::vector<J005Row> j005Rows();
     void tick(const QString& step, bool force = false);
 

@@ -56,8 +56,6 @@ inline QString str(const QVariant& v) { return v.isNull() ? QString() : v.toStri
 QString fixed(Cents cents);
 // Amount of a 4-decimal number ("FM99999990.0000").
 QString fixed4(double value);
-// The branch key list as a SQL condition on a column: "<col> IN (key list n)".
-QString inKey(const QString& column, int key);
 
 } // namespace detail
 

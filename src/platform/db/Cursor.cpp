@@ -287,21 +287,24 @@ void storeSqlite(Connection& c, const QString& table, const QString& column, con
 void storePostgres(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
                    const QVariant& key, QIODevice& source)
 {
-    // The chunks go to a temporary table and the server joins them in one update.
-    c.exec("CREATE TEMP TABLE IF NOT EXISTS APURACAO_PEDACO (ORDEM INTEGER, CONTEUDO BYTEA)");
+    // The chunks go to a temporary table as base64 text (no escaping on the way) and the server
+    // joins and decodes them in one update. Chunks of a multiple of 3 bytes encode without padding,
+    // so their texts join into the text of the whole.
+    c.exec("CREATE TEMP TABLE IF NOT EXISTS APURACAO_PEDACO (ORDEM INTEGER, CONTEUDO TEXT)");
     c.exec("DELETE FROM APURACAO_PEDACO");
     Query insert("INSERT INTO APURACAO_PEDACO (ORDEM, CONTEUDO) VALUES (:ORDEM, :CONTEUDO)", c);
+    constexpr qint64 Chunk = 3 * (1 << 19);
     int n = 0;
     while (!source.atEnd()) {
-        const QByteArray chunk = source.read(ChunkSize);
+        const QByteArray chunk = source.read(Chunk);
         if (chunk.isEmpty())
             throw Error(source.errorString());
-        insert.bind("ORDEM", n++).bind("CONTEUDO", chunk);
+        insert.bind("ORDEM", n++).bind("CONTEUDO", QString::fromLatin1(chunk.toBase64()));
         insert.exec();
     }
     Query update("UPDATE " + table + " SET " + column +
-                     " = COALESCE((SELECT string_agg(CONTEUDO, ''::bytea ORDER BY ORDEM) FROM APURACAO_PEDACO), "
-                     "''::bytea) WHERE " + keyColumn + " = :KEY",
+                     " = decode(COALESCE((SELECT string_agg(CONTEUDO, '' ORDER BY ORDEM) FROM APURACAO_PEDACO), ''),"
+                     " 'base64') WHERE " + keyColumn + " = :KEY",
                  c);
     update.bind("KEY", key);
     update.exec();
