@@ -51,18 +51,6 @@ public:
         return QStringLiteral("INSERT OR IGNORE INTO SEQUENCIA (NOME, VALOR) VALUES ('%1', 0)")
             .arg(plainName(sequence));
     }
-    void prepareSession(QSqlDatabase& db) const override
-    {
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS CLAUSULA_IN (CHAVE INTEGER NOT NULL, "
-                        "NUMERO DOUBLE, DATA DATE, CARACTER VARCHAR(4000))");
-        execOrThrow(db, "CREATE INDEX IF NOT EXISTS temp.IX_CLAUSULA_IN ON CLAUSULA_IN (CHAVE)");
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
-                        "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
-        execOrThrow(db, "INSERT OR IGNORE INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL)");
-        // The host hands its connection parameters over on the session itself.
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR(200), "
-                        "C_VALUE VARCHAR(2000), N_VALUE NUMERIC)");
-    }
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override
     {
         return QStringLiteral("DATE(%1, (%2) || ' days')").arg(dateExpr, daysExpr);
@@ -72,6 +60,10 @@ public:
     QString userExpr() const override
     {
         return "(SELECT COALESCE(USUARIO, 'ORVEX') FROM SESSAO_ORVEX WHERE ID = 1)";
+    }
+    QString tempIndexSql(const QString& index, const QString& table, const QString& columns) const override
+    {
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS temp.%1 ON %2 (%3)").arg(index, table, columns);
     }
     QString blobType() const override { return "BLOB"; }
     QString doubleType() const override { return "DOUBLE"; }
@@ -99,18 +91,6 @@ public:
     {
         return QStringLiteral("CREATE SEQUENCE IF NOT EXISTS orvex_fis.%1").arg(plainName(sequence).toLower());
     }
-    void prepareSession(QSqlDatabase& db) const override
-    {
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS CLAUSULA_IN (CHAVE INTEGER NOT NULL, "
-                        "NUMERO DOUBLE PRECISION, DATA DATE, CARACTER VARCHAR(4000))");
-        execOrThrow(db, "CREATE INDEX IF NOT EXISTS IX_CLAUSULA_IN ON pg_temp.CLAUSULA_IN (CHAVE)");
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
-                        "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
-        execOrThrow(db, "INSERT INTO SESSAO_ORVEX (ID, CODIGO_EMPRESA, USUARIO) VALUES (1, 1, NULL) "
-                        "ON CONFLICT (ID) DO NOTHING");
-        execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR(200), "
-                        "C_VALUE VARCHAR(2000), N_VALUE NUMERIC)");
-    }
     QString addDays(const QString& dateExpr, const QString& daysExpr) const override
     {
         return QStringLiteral("(CAST(%1 AS DATE) + CAST(%2 AS INTEGER))").arg(dateExpr, daysExpr);
@@ -120,6 +100,10 @@ public:
     QString userExpr() const override
     {
         return "UPPER(CAST(current_user AS VARCHAR))";
+    }
+    QString tempIndexSql(const QString& index, const QString& table, const QString& columns) const override
+    {
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON pg_temp.%2 (%3)").arg(index, table, columns);
     }
     QString blobType() const override { return "BYTEA"; }
     QString doubleType() const override { return "DOUBLE PRECISION"; }
@@ -133,6 +117,20 @@ public:
 };
 
 } // namespace
+
+void Dialect::prepareSession(QSqlDatabase& db) const
+{
+    // Key lists, the session's state (current company, user) and the host's hand-over rows, all
+    // private to the session.
+    execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS CLAUSULA_IN (CHAVE INTEGER NOT NULL, NUMERO " + doubleType()
+                        + ", DATA DATE, CARACTER VARCHAR(4000))");
+    execOrThrow(db, tempIndexSql("IX_CLAUSULA_IN", "CLAUSULA_IN", "CHAVE"));
+    execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS SESSAO_ORVEX (ID INTEGER PRIMARY KEY, "
+                    "CODIGO_EMPRESA INTEGER, USUARIO VARCHAR(60))");
+    execOrThrow(db, insertOrIgnore("SESSAO_ORVEX", "ID, CODIGO_EMPRESA, USUARIO", "1, 1, NULL", "ID"));
+    execOrThrow(db, "CREATE TEMP TABLE IF NOT EXISTS ORVEX_SESSION (NAME VARCHAR(200), "
+                    "C_VALUE VARCHAR(2000), N_VALUE NUMERIC)");
+}
 
 const Dialect& Dialect::forKind(Kind k)
 {

@@ -17,7 +17,8 @@ public:
     // Creates the sequence when missing, starting after `start`.
     virtual QString createSequenceSql(const QString& sequence) const = 0;
     // Session set-up: the session's temporary tables (key lists, session state).
-    virtual void prepareSession(QSqlDatabase& db) const = 0;
+    void prepareSession(QSqlDatabase& db) const;
+    virtual QString tempIndexSql(const QString& index, const QString& table, const QString& columns) const = 0;
     // SQL expression: date expression plus a number of days (an SQL expression too).
     virtual QString addDays(const QString& dateExpr, const QString& daysExpr) const = 0;
     // SQL expression for the server's current date and time / date.
