@@ -86,21 +86,31 @@ QString fieldText(const QString& text)
     return out;
 }
 
-QByteArray encodeLatin1(const QString& text)
+void appendEncoded(QByteArray& out, const QString& text, TextKind kind)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u == '|' && kind != TextKind::Plain) {
+            out.append(' ');
+        } else if ((u == '\r' || u == '\n') && kind == TextKind::Field) {
+            out.append(' ');
+        } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             out.append(char(u));
         } else {
-            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()))
                 ++i;
             out.append('?');
         }
     }
+}
+
+QByteArray encodeLatin1(const QString& text, TextKind kind)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    appendEncoded(out, text, kind);
     return out;
 }
 

@@ -31,6 +31,13 @@ QString fieldText(const QString& text);
 
 // The file's encoding: ISO-8859-1 restricted to the characters that Windows-1252 shares with it
 // (no C1 control codes); any other character, a surrogate pair counting as one, becomes "?".
-QByteArray encodeLatin1(const QString& text);
+enum class TextKind {
+    Plain,     // the text as it is
+    Field,     // a field between two delimiters: "|" would split the record and a line break the
+               // line, so both become a space
+    Document,  // a document inside a field (J801): "|" becomes a space, line breaks stay
+};
+void appendEncoded(QByteArray& out, const QString& text, TextKind kind);
+QByteArray encodeLatin1(const QString& text, TextKind kind = TextKind::Plain);
 
 } // namespace ecd

@@ -27,28 +27,6 @@ int blockIndex(char block)
     }
 }
 
-// Appends a field in the file's encoding (Format.h): "|" and, outside a document, line breaks
-// become spaces. Written straight into the buffer: this runs for every field of the book.
-void appendField(QByteArray& out, const QString& text, bool keepLineBreaks)
-{
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (u == '|') {
-            out.append(' ');
-        } else if (u == '\r' || u == '\n') {
-            out.append(keepLineBreaks ? char(u) : ' ');
-        } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-        } else {
-            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()))
-                ++i;
-            out.append('?');
-        }
-    }
-}
-
 QString documentText(const QString& text)
 {
     // Lines joined again with CR LF after every line, the last included.
@@ -82,14 +60,14 @@ void RecordWriter::write(const QString& reg, std::initializer_list<QString> fiel
 {
     const int start = m_buffer.size();
     m_buffer.append('|');
-    appendField(m_buffer, reg, false);
+    appendEncoded(m_buffer, reg, TextKind::Field);
     m_buffer.append('|');
     int i = 0;
     for (const QString& f : fields) {
         if (i == documentField)
-            appendField(m_buffer, documentText(f), true);
+            appendEncoded(m_buffer, documentText(f), TextKind::Document);
         else
-            appendField(m_buffer, f, false);
+            appendEncoded(m_buffer, f, TextKind::Field);
         m_buffer.append('|');
         ++i;
     }

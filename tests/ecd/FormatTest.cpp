@@ -47,7 +47,9 @@ TEST(EcdFormat, CentsAndDates)
 TEST(EcdFormat, FieldTextNeverSplitsTheRecord)
 {
     EXPECT_EQ(fieldText("A|B"), "A B");
-    EXPECT_EQ(fieldText("linha1\r\nlinha2"), "linha1  linha2");
+    EXPECT_EQ(encodeLatin1("A|B", TextKind::Field), QByteArray("A B"));
+    EXPECT_EQ(encodeLatin1("linha1\r\nlinha2", TextKind::Field), QByteArray("linha1  linha2"));
+    EXPECT_EQ(encodeLatin1("a|b\r\nc", TextKind::Document), QByteArray("a b\r\nc"));
 }
 
 TEST(EcdFormat, EncodingIsLatin1SharedWithWindows1252)
