@@ -22,7 +22,7 @@ int fail(const QString& message)
 
 int cmdDemo(const QStringList& args)
 {
-    const QString spec = optionValue(args, "--db", defaultDatabase());
+    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
     hostdb::DemoOptions options;
     options.recriar = hasFlag(args, "--recriar");
     bool ok = true;
@@ -35,14 +35,14 @@ int cmdDemo(const QStringList& args)
     const QString name = "demo";
     int status = 0;
     try {
-        QSqlDatabase base = db::Connection::openDatabase(spec, name, true);
+        QSqlDatabase base = db::Connection::openDatabase(dbSpec, name, true);
         db::Connection conn(base);
         QElapsedTimer clock;
         clock.start();
         const hostdb::DemoSummary s = hostdb::buildDemo(conn, options);
         std::printf("Demonstração criada em %s: %d empresas, %d contas, %lld lançamentos, %lld itens, "
                     "%lld saldos diários (%.1f s).\n",
-                    spec.toLocal8Bit().constData(), s.empresas, s.contas, s.lancamentos, s.itens, s.saldos,
+                    dbSpec.toLocal8Bit().constData(), s.empresas, s.contas, s.lancamentos, s.itens, s.saldos,
                     clock.elapsed() / 1000.0);
         conn.release();
     } catch (const db::Error& e) {

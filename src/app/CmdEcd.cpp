@@ -24,7 +24,7 @@ QStringList listOption(const QString& value)
 
 int cmdEcd(const QStringList& args)
 {
-    const QString spec = optionValue(args, "--db", defaultDatabase());
+    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
     bool ok = false;
     const qlonglong id = optionValue(args, "--apuracao").toLongLong(&ok);
     if (!ok || id <= 0)
@@ -57,7 +57,7 @@ int cmdEcd(const QStringList& args)
     int status = 0;
     db::Connection& conn = db::Connection::dataBase();
     try {
-        conn.adopt(db::Connection::openDatabase(spec, nome, false));
+        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
         const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), saida, entradas);
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);

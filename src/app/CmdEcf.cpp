@@ -13,7 +13,7 @@ namespace app {
 
 int cmdEcf(const QStringList& args)
 {
-    const QString spec = optionValue(args, "--db", defaultDatabase());
+    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
     bool ok = false;
     const qlonglong id = optionValue(args, "--apuracao").toLongLong(&ok);
     if (!ok || id <= 0)
@@ -29,7 +29,7 @@ int cmdEcf(const QStringList& args)
     int status = 0;
     db::Connection& conn = db::Connection::dataBase();
     try {
-        conn.adopt(db::Connection::openDatabase(spec, nome, false));
+        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
         QElapsedTimer relogio;
         relogio.start();
         const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), saida, janela);

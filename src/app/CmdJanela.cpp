@@ -55,18 +55,18 @@ int cmdJanela(int argc, char** argv)
                      "(apuracao --help) funciona sem tela.");
     QApplication qapp(argc, argv);
     const QStringList args = qapp.arguments().mid(2);
-    const QString spec = optionValue(args, "--db", defaultDatabase());
+    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
     const bool modal = hasFlag(args, "--modal");
     const QString idioma = optionValue(args, "--idioma", "1");
     const QString empresa = optionValue(args, "--empresa", "1");
 
     const QString nome = "host";
     try {
-        QSqlDatabase base = db::Connection::openDatabase(spec, nome, false);
+        QSqlDatabase base = db::Connection::openDatabase(dbSpec, nome, false);
         db::Connection host(base);
         if (!hostdb::hasSchema(host))
             return falha(QString("O banco \"%1\" não tem as tabelas do sistema. Crie-o com "
-                                 "\"apuracao demo --db %1\".").arg(spec));
+                                 "\"apuracao demo --db %1\".").arg(dbSpec));
         hostdb::prepareSession(host);
         hostdb::Routines::call("ORVEX.PKG_ORVEX.SET_EMPRESA", {empresa.toDouble()}, host);
         // Hand-over rows: one per connection parameter, on this very session. No password.

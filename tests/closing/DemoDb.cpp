@@ -38,11 +38,11 @@ void administra(const QString& sql)
     db::Connection::closeDatabase(nome);
 }
 
-void constroi(const QString& spec, bool criar)
+void constroi(const QString& dbSpec, bool criar)
 {
     const QString nome = prefixo() + "_modelo";
     {
-        QSqlDatabase d = db::Connection::openDatabase(spec, nome, criar);
+        QSqlDatabase d = db::Connection::openDatabase(dbSpec, nome, criar);
         db::Connection c(d);
         hostdb::buildDemo(c);
         c.release();
@@ -57,17 +57,17 @@ DemoDb::DemoDb(db::Kind kind) : m_kind(kind)
     // Each test runs in a process of its own, so the demo is built straight into its database
     // (a template kept in a static would be dropped after Qt's own statics are gone).
     m_name = QString("%1_%2").arg(prefixo()).arg(contador++);
-    QString spec;
+    QString dbSpec;
     if (kind == db::Kind::SQLite) {
         m_dir = std::make_unique<QTemporaryDir>();
-        spec = m_dir->filePath("apuracao.db");
+        dbSpec = m_dir->filePath("apuracao.db");
     } else {
         m_pgName = m_name;
         administra("CREATE DATABASE " + m_pgName);
-        spec = pgUrl(m_pgName);
+        dbSpec = pgUrl(m_pgName);
     }
-    constroi(spec, true);
-    QSqlDatabase d = db::Connection::openDatabase(spec, m_name, false);
+    constroi(dbSpec, true);
+    QSqlDatabase d = db::Connection::openDatabase(dbSpec, m_name, false);
     db::Connection::dataBase().adopt(d);
     hostdb::prepareSession(db::Connection::dataBase());
 }

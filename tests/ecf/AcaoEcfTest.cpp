@@ -163,7 +163,7 @@ TEST_P(AcaoEcfTest, CommandLineRunsTheSameAction)
 {
     auto apuracao = [&](const QStringList& args, QString* erro = nullptr) {
         QProcess p;
-        p.start(QString(APURACAO_BINARY_DIR) + "/apuracao", QStringList{"ecf", "--db", testDb().spec()} + args);
+        p.start(QString(APURACAO_BINARY_DIR) + "/apuracao", QStringList{"ecf", "--db", testDb().dbSpec()} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
         if (erro)
             *erro = QString::fromLocal8Bit(p.readAllStandardError());

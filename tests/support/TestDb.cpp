@@ -43,7 +43,7 @@ TestDb::TestDb(db::Kind kind, bool withSchema) : m_kind(kind)
     m_name = QString("test_%1").arg(counter++);
     if (kind == db::Kind::SQLite) {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_spec = m_dir->filePath("apuracao.db");
+        m_dbSpec = m_dir->filePath("apuracao.db");
     } else {
         m_pgDbName = QString("t_%1_%2").arg(QCoreApplication::applicationPid())
                          .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
@@ -53,9 +53,9 @@ TestDb::TestDb(db::Kind kind, bool withSchema) : m_kind(kind)
         ac.release();
         admin = QSqlDatabase();
         db::Connection::closeDatabase(m_name + "_admin");
-        m_spec = pgUrlFor(m_pgDbName);
+        m_dbSpec = pgUrlFor(m_pgDbName);
     }
-    QSqlDatabase d = db::Connection::openDatabase(m_spec, m_name, true);
+    QSqlDatabase d = db::Connection::openDatabase(m_dbSpec, m_name, true);
     db::Connection::dataBase().adopt(d);
     if (withSchema)
         hostdb::createSchema(db::Connection::dataBase());

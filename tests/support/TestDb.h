@@ -27,13 +27,13 @@ public:
     db::Connection& conn() { return db::Connection::dataBase(); }
     db::Kind kind() const { return m_kind; }
     // What `apuracao --db` takes for this database.
-    QString spec() const { return m_spec; }
+    QString dbSpec() const { return m_dbSpec; }
     QString connectionName() const { return m_name; }
 
 private:
     db::Kind m_kind;
     QString m_name;
-    QString m_spec;
+    QString m_dbSpec;
     QString m_pgDbName;
     std::unique_ptr<QTemporaryDir> m_dir;
 };

@@ -31,15 +31,15 @@ Connection& Connection::dataBase()
     return c;
 }
 
-QSqlDatabase Connection::openDatabase(const QString& spec, const QString& connectionName, bool mayCreate)
+QSqlDatabase Connection::openDatabase(const QString& dbSpec, const QString& connectionName, bool mayCreate)
 {
     if (QSqlDatabase::contains(connectionName))
         closeDatabase(connectionName);
-    const bool isPg = spec.startsWith("postgresql://") || spec.startsWith("postgres://");
+    const bool isPg = dbSpec.startsWith("postgresql://") || dbSpec.startsWith("postgres://");
     if (isPg) {
-        QUrl url(spec);
+        QUrl url(dbSpec);
         if (!url.isValid())
-            throw Error(QString("O endereço do banco de dados \"%1\" não é válido.").arg(spec));
+            throw Error(QString("O endereço do banco de dados \"%1\" não é válido.").arg(dbSpec));
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connectionName);
         QUrlQuery uq(url);
         QString host = url.host();
@@ -78,14 +78,14 @@ QSqlDatabase Connection::openDatabase(const QString& spec, const QString& connec
         return db;
     }
 
-    QFileInfo fi(spec);
+    QFileInfo fi(dbSpec);
     if (!fi.absoluteDir().exists())
         throw Error(QString("A pasta do banco de dados \"%1\" não existe.").arg(fi.absolutePath()));
     if (!fi.exists() && !mayCreate)
         throw Error(QString("O banco de dados \"%1\" não existe. Crie-o com \"apuracao demo --db %1\".")
-                        .arg(spec));
+                        .arg(dbSpec));
     if (fi.exists() && fi.isDir())
-        throw Error(QString("\"%1\" é uma pasta, não um banco de dados.").arg(spec));
+        throw Error(QString("\"%1\" é uma pasta, não um banco de dados.").arg(dbSpec));
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connectionName);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
@@ -93,7 +93,7 @@ QSqlDatabase Connection::openDatabase(const QString& spec, const QString& connec
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw Error(QString("Não foi possível abrir o banco de dados \"%1\": %2").arg(spec, why));
+        throw Error(QString("Não foi possível abrir o banco de dados \"%1\": %2").arg(dbSpec, why));
     };
     if (!db.open())
         fail(firstLine(db.lastError().text()));

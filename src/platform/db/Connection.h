@@ -20,7 +20,7 @@ public:
     // Opens a database for a host: a SQLite file path or a postgresql:// URL.
     // `mayCreate` lets a missing SQLite file (in an existing folder) be created.
     // Throws db::Error with one clear sentence when it cannot be opened; nothing is changed then.
-    static QSqlDatabase openDatabase(const QString& spec, const QString& connectionName, bool mayCreate);
+    static QSqlDatabase openDatabase(const QString& dbSpec, const QString& connectionName, bool mayCreate);
     // Closes and removes a connection opened with openDatabase.
     static void closeDatabase(const QString& connectionName);
 
