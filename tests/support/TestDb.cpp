@@ -96,6 +96,17 @@ void DbTest::TearDown()
     m_db.reset();
 }
 
+namespace {
+// Every test program has its application object before the first fixture is built, so that a
+// fixture may hold windows as members.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ensureApplication(); }
+};
+[[maybe_unused]] const auto* applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+} // namespace
+
 void ensureApplication()
 {
     if (QCoreApplication::instance())
