@@ -53,22 +53,12 @@ int cmdEcd(const QStringList& args)
                          relogio.elapsed() / 1000.0);
         };
 
-    const QString nome = "ecd";
-    int status = 0;
-    db::Connection& conn = db::Connection::dataBase();
-    try {
-        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
+    return comBanco(dbSpec, "ecd", [&](db::Connection& conn) {
         const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), saida, entradas);
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);
-    } catch (const db::Error& e) {
-        status = falha(e.message());
-    } catch (const std::exception& e) {
-        status = falha(db::exceptionText(e));
-    }
-    conn.release();
-    db::Connection::closeDatabase(nome);
-    return status;
+        return 0;
+    });
 }
 
 } // namespace app

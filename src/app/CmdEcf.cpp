@@ -25,30 +25,18 @@ int cmdEcf(const QStringList& args)
     if (hasFlag(args, "--verboso"))
         janela.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
 
-    const QString nome = "ecf";
-    int status = 0;
-    db::Connection& conn = db::Connection::dataBase();
-    try {
-        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
+    return comBanco(dbSpec, "ecf", [&](db::Connection& conn) {
         QElapsedTimer relogio;
         relogio.start();
         const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), saida, janela);
-        if (r.situacao == ecf::AcaoEcf::Situacao::Gerado) {
-            if (hasFlag(args, "--verboso"))
-                std::fprintf(stderr, "%d linhas em %.2f s.\n", r.linhas, relogio.elapsed() / 1000.0);
-        } else {
-            status = falha(QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") "
-                                   "não está entre 0001 e 0009.")
-                               .arg(r.versao));
-        }
-    } catch (const db::Error& e) {
-        status = falha(e.message());
-    } catch (const std::exception& e) {
-        status = falha(db::exceptionText(e));
-    }
-    conn.release();
-    db::Connection::closeDatabase(nome);
-    return status;
+        if (r.situacao != ecf::AcaoEcf::Situacao::Gerado)
+            return falha(QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") "
+                                 "não está entre 0001 e 0009.")
+                             .arg(r.versao));
+        if (hasFlag(args, "--verboso"))
+            std::fprintf(stderr, "%d linhas em %.2f s.\n", r.linhas, relogio.elapsed() / 1000.0);
+        return 0;
+    });
 }
 
 } // namespace app

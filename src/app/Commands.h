@@ -1,7 +1,10 @@
 #pragma once
 // Sub-commands of the apuracao program. Each returns the process exit status; on failure it has
 // already written the system's message to standard error.
+#include "platform/db/Connection.h"
+
 #include <QStringList>
+#include <functional>
 
 namespace app {
 
@@ -14,6 +17,9 @@ int cmdDemo(const QStringList& args);     // apuracao demo [--db DB] [--escala N
 int cmdJanela(int argc, char** argv);     // apuracao janela [--db DB] [--modal] [--idioma 1|2|3]
 // Writes a failure to standard error and gives the exit status 1.
 int falha(const QString& mensagem);
+// Opens the database as the module's "Data_Base", runs the work and lets go of it; a failure
+// (opening included) becomes the system's message on standard error and exit status 1.
+int comBanco(const QString& dbSpec, const QString& nome, const std::function<int(db::Connection&)>& trabalho);
 int cmdEcd(const QStringList& args);      // apuracao ecd --db DB --apuracao ID --saida FILE [...]
 int cmdEcf(const QStringList& args);      // apuracao ecf --db DB --apuracao ID --saida FILE
 

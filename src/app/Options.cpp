@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "platform/db/Error.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -29,6 +31,21 @@ QString optionValue(const QStringList& args, const QString& name, const QString&
 bool hasFlag(const QStringList& args, const QString& name)
 {
     return args.contains(name);
+}
+
+int comBanco(const QString& dbSpec, const QString& nome, const std::function<int(db::Connection&)>& trabalho)
+{
+    int status = 0;
+    db::Connection& conn = db::Connection::dataBase();
+    try {
+        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
+        status = trabalho(conn);
+    } catch (const std::exception& e) {
+        status = falha(db::exceptionText(e));
+    }
+    conn.release();
+    db::Connection::closeDatabase(nome);
+    return status;
 }
 
 } // namespace app
