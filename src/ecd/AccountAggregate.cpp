@@ -254,7 +254,15 @@ std::pair<QDate, QDate> AccountAggregate::period(int p) const
     return {m_starts[size_t(p)], end};
 }
 
-Balance AccountAggregate::ownAt(int account, int p) const
+int AccountAggregate::periodOf(const QDate& date) const
+{
+    int p = 0;
+    while (p + 1 < periodCount() && m_starts[size_t(p + 1)] <= date)
+        ++p;
+    return p;
+}
+
+Balance AccountAggregate::ownAt(int account, int pFrom, int pTo) const
 {
     Balance b;
     b.openingBranches = m_opening[size_t(account)].openingBranches;
@@ -262,10 +270,10 @@ Balance AccountAggregate::ownAt(int account, int p) const
     const int periods = periodCount();
     const Cents* m = &m_moves[size_t(account * periods) * 4];
     for (int q = 0; q < periods; ++q, m += 4) {
-        if (p == Whole || q == p) {
+        if (pFrom == Whole || (q >= pFrom && q <= pTo)) {
             b.debit += m[0] + m[2];
             b.credit += m[1] + m[3];
-        } else if (q < p) {
+        } else if (q < pFrom) {
             b.openingBranches += m[0] - m[1];
             b.openingHeadOffice += m[2] - m[3];
         }
@@ -273,21 +281,17 @@ Balance AccountAggregate::ownAt(int account, int p) const
     return b;
 }
 
-Balance AccountAggregate::own(int account, int p) const
-{
-    return ownAt(account, p);
-}
-
-Balance AccountAggregate::total(int account, int p) const
+Balance AccountAggregate::total(int account, int pFrom, int pTo) const
 {
     Balance b;
     const auto [lo, hi] = m_chart->subtree(account);
     for (int j = lo; j < hi; ++j)
-        b += ownAt(j, p);
+        b += ownAt(j, pFrom, pTo);
     return b;
 }
 
-std::vector<Balance> AccountAggregate::totals(int p, const std::function<bool(const Account&)>& include) const
+std::vector<Balance> AccountAggregate::totals(int pFrom, int pTo,
+                                              const std::function<bool(const Account&)>& include) const
 {
     const int n = m_chart->size();
     // Prefix sums over the chart order: a subtree is a contiguous range; cents keep them exact.
@@ -295,7 +299,7 @@ std::vector<Balance> AccountAggregate::totals(int p, const std::function<bool(co
     for (int j = 0; j < n; ++j) {
         prefix[size_t(j) + 1] = prefix[size_t(j)];
         if (!include || include((*m_chart)[j]))
-            prefix[size_t(j) + 1] += ownAt(j, p);
+            prefix[size_t(j) + 1] += ownAt(j, pFrom, pTo);
     }
     std::vector<Balance> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -331,7 +335,7 @@ std::map<qint64, Balance> AccountAggregate::byReferential(int p, const QDate& ma
         for (const auto& [lo, hi] : list) {
             for (int j = std::max(lo, covered); j < hi; ++j)
                 if (!include || include((*m_chart)[j]))
-                    b += ownAt(j, p);
+                    b += ownAt(j, p, p);
             covered = std::max(covered, hi);
         }
         out[ref] = b;

@@ -150,13 +150,23 @@ public:
     int periodCount() const { return int(m_starts.size()); }
     // First and last day of sub-period p.
     std::pair<QDate, QDate> period(int p) const;
+    // The sub-period holding the date (0 before the period, the last one after it).
+    int periodOf(const QDate& date) const;
 
-    // The account alone, over sub-period p or the whole period.
-    Balance own(int account, int p = Whole) const;
+    // The account alone, over sub-period p or the whole period; the sub-periods before p count in
+    // the opening balance.
+    Balance own(int account, int p = Whole) const { return ownAt(account, p, p); }
+    // The account alone over the sub-periods pFrom to pTo.
+    Balance own(int account, int pFrom, int pTo) const { return ownAt(account, pFrom, pTo); }
     // The account and its descendants.
-    Balance total(int account, int p = Whole) const;
+    Balance total(int account, int p = Whole) const { return total(account, p, p); }
+    Balance total(int account, int pFrom, int pTo) const;
     // total() of every account, the descendants limited to those `include` accepts.
-    std::vector<Balance> totals(int p, const std::function<bool(const Account&)>& include) const;
+    std::vector<Balance> totals(int p, const std::function<bool(const Account&)>& include) const
+    {
+        return totals(p, p, include);
+    }
+    std::vector<Balance> totals(int pFrom, int pTo, const std::function<bool(const Account&)>& include) const;
     // Per referential account (PLANO_CONTABIL_REFERENCIAL at `mappingDate`): the figures of the union
     // of the descendants of the accounts mapped to it that `mapped` accepts, each descendant that
     // `include` accepts counted once.
@@ -170,7 +180,7 @@ private:
         Cents openingHeadOffice = 0;
     };
     Cents& debitAt(int account, int p) { return m_moves[size_t(account * periodCount() + p) * 4]; }
-    Balance ownAt(int account, int p) const;
+    Balance ownAt(int account, int pFrom, int pTo) const;
 
     const Chart* m_chart = nullptr;
     QDate m_first, m_last;

@@ -5,6 +5,7 @@
 #include "platform/db/Cursor.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/hostdb/SharedRoutines.h"
 
 #include <algorithm>
 
@@ -42,35 +43,58 @@ std::vector<Month> detail::monthsOf(const QDate& first, const QDate& last)
     return out;
 }
 
+// The I075 lines of the histories that `periodHistories` selects, with those of the closing's
+// extemporaneous entries of the company with an item in the branch set; into `out` when given,
+// else straight into the file.
+void EcdGenerator90::writeI075(const QString& periodHistories, QByteArray* out)
+{
+    const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
+                         "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                         "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
+    db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
+                " WHERE H.ID_HISTORICO IN (\n" + periodHistories + "\n"
+                "   UNION\n"
+                "   SELECT L.ID_HISTORICO FROM LANCAMENTO_EXTEMPORANEO X\n"
+                "     JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                "    WHERE X.ID_APURACAO_CONTABIL = :ID AND L.CODIGO_EMPRESA = :EMPRESA\n"
+                "      AND " + item + ")\n"
+                " GROUP BY H.CODIGO_HISTORICO, H.DESCRICAO\n"
+                " ORDER BY 1, 2",
+                m_conn);
+    q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
+    if (periodHistories.contains(":DATA_INICIAL"))
+        q.bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
+    bindBranches(q);
+    q.exec();
+    int n = 0;
+    while (q.next()) {
+        if (out)
+            RecordWriter::appendRecord(*out, "I075", {str(q.value(0)), str(q.value(1))});
+        else
+            m_w->write("I075", {str(q.value(0)), str(q.value(1))});
+        ++n;
+    }
+    if (out)
+        m_w->count("I075", n);
+}
+
 void EcdGenerator90::blockIBalances()
 {
-    const QDate after = m_in.last.addDays(1);
 
     // I075: the histories of the period's entries with an item in the branch set, and of the
-    // closing's extemporaneous entries.
+    // closing's extemporaneous entries. Where the entries are written, their histories are
+    // gathered in that pass and the lines put in place here when the file is rewritten.
     tick("Bloco I: I075", true);
-    if (m_form != "B") {
+    if (m_form == "G" || m_form == "R" || m_form == "A") {
+        m_i075 = PendingI075{m_w->nextOffset(), {}};
+    } else if (m_form != "B") {
         const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
                              "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                              "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
-        db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
-                    " WHERE H.ID_HISTORICO IN (\n"
-                    "   SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
-                    "    WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
-                    "      AND " + item + "\n"
-                    "   UNION\n"
-                    "   SELECT L.ID_HISTORICO FROM LANCAMENTO_EXTEMPORANEO X\n"
-                    "     JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
-                    "    WHERE X.ID_APURACAO_CONTABIL = :ID AND L.CODIGO_EMPRESA = :EMPRESA\n"
-                    "      AND " + item + ")\n"
-                    " GROUP BY H.CODIGO_HISTORICO, H.DESCRICAO\n"
-                    " ORDER BY 1, 2",
-                    m_conn);
-        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", after).bind("ID", m_in.closingId);
-        bindBranches(q);
-        q.exec();
-        while (q.next())
-            m_w->write("I075", {str(q.value(0)), str(q.value(1))});
+        writeI075("SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
+                  " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
+                  "   AND " + item,
+                  nullptr);
     }
 
     // I100: every cost object.
@@ -87,7 +111,8 @@ void EcdGenerator90::blockIBalances()
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
     for (size_t p = 0; p < months.size(); ++p) {
         m_w->write("I150", {formatDate(months[p].first), formatDate(months[p].last)});
-        const std::vector<Balance> totals = agg.totals(int(p), {});
+        const int pLast = p + 1 < months.size() ? agg.periodOf(months[p + 1].first) - 1 : agg.periodOf(months[p].last);
+        const std::vector<Balance> totals = agg.totals(agg.periodOf(months[p].first), pLast, {});
         for (int i = 0; i < m_chart.size(); ++i) {
             const Account& a = m_chart[i];
             const Balance& b = totals[size_t(i)];
@@ -118,8 +143,11 @@ void EcdGenerator90::blockIBalances()
 
 // I200 / I250: the entries of each day, the days in the order of their text DDMMYYYY, the entries
 // of a day by DOCUMENTO (nulls last); the closing's extemporaneous entries stand on the period's
-// last day. Per day one query streams the items in that order, each with its entry's columns; the
-// histories and the reasons of extemporaneous entries are read once beforehand.
+// last day. One streaming query reads the days before the last in date order, each day sorted by
+// the database as it goes, and a second one the last day with the extemporaneous entries; the
+// byte range each day takes in the working file is kept, and the rewrite puts the days in their
+// order. The histories and the reasons of extemporaneous entries are read once beforehand, and
+// the histories of the entries read are gathered for I075.
 void EcdGenerator90::blockIEntries()
 {
     QHash<qint64, std::pair<QString, bool>> histories;  // code, ENVIA_NUM_LANC_ECD
@@ -147,8 +175,8 @@ void EcdGenerator90::blockIEntries()
     const QString join = "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
     const QString dayItems = "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
                              " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch;
-    const QString daySql = dayItems + "\n ORDER BY CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
-                                      "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
+    const QString periodSql = dayItems + "\n ORDER BY L.DATA, CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
+                                         "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
     const QString lastDaySql =
         "SELECT * FROM (" + dayItems + "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols +
         "  FROM LANCAMENTO_EXTEMPORANEO X\n"
@@ -220,7 +248,17 @@ void EcdGenerator90::blockIEntries()
         items.clear();
     };
 
-    auto stream = [&](db::Cursor& cur) {
+    // Byte ranges of the days in the working file.
+    std::map<QDate, std::pair<qint64, qint64>> ranges;
+    QDate day;
+    qint64 dayStart = m_w->nextOffset();
+    auto endDay = [&] {
+        if (day.isValid())
+            ranges[day] = {dayStart, m_w->nextOffset() - dayStart};
+    };
+    std::set<qint64> gathered;
+    // `wholeDay`: every row belongs to that day, whatever its date.
+    auto stream = [&](db::Cursor& cur, const QDate& wholeDay) {
         cur.open();
         e = Entry();
         while (cur.next()) {
@@ -231,6 +269,14 @@ void EcdGenerator90::blockIEntries()
             if (id != e.id || ext != e.extemporaneous) {
                 flush();
                 e = {id, ext, cur.value(4).toDate(), str(cur.value(2)), cur.value(3).toInt(), cur.value(5).toLongLong()};
+                const QDate entryDay = wholeDay.isValid() ? wholeDay : e.date;
+                if (entryDay != day) {
+                    endDay();
+                    day = entryDay;
+                    dayStart = m_w->nextOffset();
+                }
+                if (!ext && !cur.value(5).isNull())
+                    gathered.insert(e.history);
             }
             const qint64 accountId = cur.value(6).toLongLong();
             items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(7)), toCents(cur.value(8).toDouble()),
@@ -240,18 +286,41 @@ void EcdGenerator90::blockIEntries()
         cur.close();
     };
 
-    // A day at a time, so that no sort grows with the period.
+    m_entriesStart = m_w->nextOffset();
+    {
+        db::Cursor cur(periodSql, m_conn);
+        cur.bind("EMPRESA", m_in.company).bind("DIA", m_in.first).bind("DEPOIS", m_in.last);
+        bindBranches(cur);
+        stream(cur, QDate());
+    }
+    {
+        db::Cursor cur(lastDaySql, m_conn);
+        cur.bind("EMPRESA", m_in.company).bind("DIA", m_in.last).bind("DEPOIS", m_in.last.addDays(1));
+        cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
+        bindBranches(cur);
+        stream(cur, m_in.last);
+    }
+    endDay();
+    m_entriesEnd = m_w->nextOffset();
     QVector<QDate> days;
     for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
         days << d;
-    for (const QDate& day : daysByText(days)) {
-        const bool lastDay = day == m_in.last;
-        db::Cursor cur(lastDay ? lastDaySql : daySql, m_conn);
-        cur.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
-        if (lastDay)
-            cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
-        bindBranches(cur);
-        stream(cur);
+    m_entryPieces.clear();
+    for (const QDate& d : daysByText(days)) {
+        const auto it = ranges.find(d);
+        if (it != ranges.end() && it->second.second > 0)
+            m_entryPieces.push_back(FilePiece::range(it->second.first, it->second.second));
+    }
+
+    if (m_i075) {
+        LimpaClausulaIn(75, m_conn);
+        QVariantList ids;
+        for (qint64 h : gathered)
+            ids << h;
+        insertKeyList(75, ids, "NUMERO");
+        writeI075("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = 75", &m_i075->bytes);
+        m_i075->lines = m_w->recordCount("I075");
+        LimpaClausulaIn(75, m_conn);
     }
 }
 
@@ -331,43 +400,38 @@ void EcdGenerator90::blockITrialBalances()
 // before the closing entries.
 void EcdGenerator90::blockIClosing()
 {
-    db::Query dates("SELECT E.DATA_BASE FROM ENCERRAMENTO_EXERCICIO E\n"
-                    "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
-                    " WHERE C.CODIGO_EMPRESA = :EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
-                    "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
-                    " ORDER BY E.DATA_BASE",
-                    m_conn);
-    dates.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
-    dates.exec();
-    QVector<QDate> closingDates;
-    while (dates.next())
-        closingDates << dates.value(0).toDate();
-    dates.close();
-
-    db::Query closed("SELECT DISTINCT I.CODIGO_CONTA_CONTABIL FROM LANCAMENTO_CONTABIL L\n"
+    // The book's aggregate is cut around each closing day: the balance before the day is the
+    // opening of the day's sub-period; the day's own closing entries come off its movement.
+    db::Query closed("SELECT I.CODIGO_CONTA_CONTABIL,\n"
+                     "       SUM(CASE WHEN " + inBranches("COALESCE(I.ID_FILIAL, 0)") + " AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
+                     "       SUM(CASE WHEN " + inBranches("COALESCE(I.ID_FILIAL, 0)") + " AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
+                     "  FROM LANCAMENTO_CONTABIL L\n"
                      "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-                     " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS",
+                     " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS\n"
+                     " GROUP BY I.CODIGO_CONTA_CONTABIL",
                      m_conn);
-    for (const QDate& day : closingDates) {
+    for (const QDate& day : closingDays()) {
         m_w->write("I350", {formatDate(day)});
         closed.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+        bindBranches(closed);
         closed.exec();
-        std::set<int> accounts;
+        std::map<int, Cents> closingMovement;  // debit - credit of the day's closing entries
         while (closed.next()) {
             const int i = m_chart.indexOfId(closed.value(0).toLongLong());
             if (i >= 0 && m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule())
-                accounts.insert(i);
+                closingMovement[i] = toCents(closed.value(1).toDouble()) - toCents(closed.value(2).toDouble());
         }
         closed.close();
-        if (accounts.empty())
+        if (closingMovement.empty())
             continue;
-        AccountAggregate::Options o;
-        o.withoutClosingEntries = true;
-        const AccountAggregate before(m_conn, m_chart, day, day, m_branches, o);
-        std::vector<int> ordered(accounts.begin(), accounts.end());
+        const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
+        const int p = agg.periodOf(day);
+        std::vector<int> ordered;
+        for (const auto& [i, movement] : closingMovement)
+            ordered.push_back(i);
         std::sort(ordered.begin(), ordered.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
         for (int i : ordered) {
-            const Cents value = before.total(i).opening() + before.own(i).movement();
+            const Cents value = agg.total(i, p).opening() + agg.own(i, p).movement() - closingMovement[i];
             m_w->write("I355", {m_chart[i].code, QString(), formatCents(std::llabs(value)), indicator(value)});
         }
     }

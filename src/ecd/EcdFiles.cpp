@@ -3,7 +3,9 @@
 #include "platform/db/Error.h"
 
 #include <QFile>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace ecd {
@@ -29,17 +31,79 @@ QString SubstituiMarcador(const QString& line, const QString& placeholder, const
 
 namespace {
 
-QByteArray replaceIn(const QByteArray& line, const char* placeholder, int value)
-{
-    // Placeholders and values are ASCII, so the file's bytes can be worked on directly.
-    const int at = line.indexOf(placeholder);
-    if (at < 0)
-        return line;
-    return line.left(at) + QByteArray::number(value) + line.mid(at + int(qstrlen(placeholder)));
-}
+// Writes the final file's bytes, counting lines, and puts the count into the placeholder of each
+// target line as that line goes by.
+class LineFiller {
+public:
+    LineFiller(QFile& out, std::map<int, std::pair<const char*, int>> targets) : m_out(out), m_targets(std::move(targets)) {}
+
+    void put(const char* data, qint64 n)
+    {
+        while (n > 0) {
+            if (m_targets.count(m_line)) {
+                const char* nl = static_cast<const char*>(std::memchr(data, '\n', size_t(n)));
+                const qint64 take = nl ? nl - data + 1 : n;
+                m_pending.append(data, take);
+                data += take;
+                n -= take;
+                if (nl)
+                    endTargetLine();
+                continue;
+            }
+            // Plain lines up to the next target line, written as they are.
+            const char* p = data;
+            qint64 left = n;
+            while (left > 0 && !m_targets.count(m_line)) {
+                const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(left)));
+                if (!nl) {
+                    p += left;
+                    left = 0;
+                    break;
+                }
+                left -= nl + 1 - p;
+                p = nl + 1;
+                ++m_line;
+            }
+            write(data, p - data);
+            n -= p - data;
+            data = p;
+        }
+    }
+
+    void finish()
+    {
+        if (!m_pending.isEmpty())
+            endTargetLine();
+        if (!m_out.flush())
+            throw db::Error(m_out.errorString());
+    }
+
+private:
+    void endTargetLine()
+    {
+        const auto& [placeholder, value] = m_targets.at(m_line);
+        // Placeholders and values are ASCII, so the file's bytes can be worked on directly.
+        const qsizetype at = m_pending.indexOf(placeholder);
+        if (at >= 0)
+            m_pending.replace(at, qsizetype(qstrlen(placeholder)), QByteArray::number(value));
+        write(m_pending.constData(), m_pending.size());
+        m_pending.clear();
+        ++m_line;
+    }
+    void write(const char* data, qint64 n)
+    {
+        if (n > 0 && m_out.write(data, n) != n)
+            throw db::Error(m_out.errorString());
+    }
+
+    QFile& m_out;
+    std::map<int, std::pair<const char*, int>> m_targets;
+    QByteArray m_pending;
+    int m_line = 1;
+};
 
 void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900, int posI030,
-             int valorI990)
+             int valorI990, const std::vector<FilePiece>& pieces)
 {
     QFile in(files.working);
     if (!in.open(QIODevice::ReadOnly))
@@ -47,26 +111,39 @@ void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, 
     QFile out(files.stamped);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw db::Error(out.errorString());
-    int pos = 0;
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine();
-        if (line.isEmpty() && in.error() != QFileDevice::NoError)
+    std::map<int, std::pair<const char*, int>> targets;
+    targets[posI030] = {"QTD_LIN_I030", valorI030};
+    targets[posJ900] = {"QTD_LIN_J900", valorJ900};
+    targets[posI990] = {"QTD_LIN_I990", valorI990};
+    LineFiller filler(out, targets);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    auto copy = [&](qint64 offset, qint64 length) {
+        if (!in.seek(offset))
             throw db::Error(in.errorString());
-        ++pos;
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (pos == posI030)
-            line = replaceIn(line, "QTD_LIN_I030", valorI030);
-        if (pos == posJ900)
-            line = replaceIn(line, "QTD_LIN_J900", valorJ900);
-        if (pos == posI990)
-            line = replaceIn(line, "QTD_LIN_I990", valorI990);
-        line.append("\r\n", 2);
-        if (out.write(line) != line.size())
-            throw db::Error(out.errorString());
+        while (length != 0) {
+            const qint64 want = length < 0 ? buffer.size() : std::min<qint64>(length, buffer.size());
+            const qint64 got = in.read(buffer.data(), want);
+            if (got < 0)
+                throw db::Error(in.errorString());
+            if (got == 0) {
+                if (length > 0)
+                    throw db::Error(QString("Fim inesperado do arquivo \"%1\".").arg(files.working));
+                break;
+            }
+            filler.put(buffer.constData(), got);
+            if (length > 0)
+                length -= got;
+        }
+    };
+    if (pieces.empty())
+        copy(0, -1);
+    for (const FilePiece& p : pieces) {
+        if (p.literal)
+            filler.put(p.bytes.constData(), p.bytes.size());
+        else
+            copy(p.offset, p.length);
     }
-    if (!out.flush())
-        throw db::Error(out.errorString());
+    filler.finish();
     out.close();
     in.close();
     std::error_code ec;
@@ -79,10 +156,10 @@ void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, 
 } // namespace
 
 void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900,
-                            int posI030, int valorI990, int qtd9900)
+                            int posI030, int valorI990, int qtd9900, const std::vector<FilePiece>& pieces)
 {
     try {
-        rewrite(files, valorI030, valorJ900, posI990, posJ900, posI030, valorI990);
+        rewrite(files, valorI030, valorJ900, posI990, posJ900, posI030, valorI990, pieces);
     } catch (const db::Error&) {
         QFile::remove(files.stamped);
         throw db::Error(QString("Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"

@@ -5,8 +5,10 @@
 //    ("ECD141220261532.txt" at 15:32 on 14/12/2026);
 //  - the final file, which the time-stamped file replaces in one rename once it is complete.
 // A name without ".txt" keeps the three apart: "ECD" -> "ECD_BKP.txt", "ECD<stamp>.txt", "ECD".
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace ecd {
 
@@ -21,12 +23,24 @@ struct FileNames {
 // placeholder does not occur.
 QString SubstituiMarcador(const QString& line, const QString& placeholder, const QString& value);
 
-// Rewrites the working file, line by line, into the time-stamped file with "QTD_LIN_I030" (at line
-// posI030), "QTD_LIN_J900" (at posJ900) and "QTD_LIN_I990" (at posI990) replaced by their values,
-// then moves it over the final file and deletes the working file. Positions count from 1.
+// A piece of the final file: a byte range of the working file, or bytes of its own.
+struct FilePiece {
+    qint64 offset = 0;
+    qint64 length = 0;
+    bool literal = false;
+    QByteArray bytes;
+    static FilePiece range(qint64 offset, qint64 length) { return {offset, length, false, {}}; }
+    static FilePiece text(QByteArray bytes) { return {0, 0, true, std::move(bytes)}; }
+};
+
+// Rewrites the working file into the time-stamped file with "QTD_LIN_I030" (at line posI030),
+// "QTD_LIN_J900" (at posJ900) and "QTD_LIN_I990" (at posI990) replaced by their values, then moves
+// it over the final file and deletes the working file. Positions are lines of the final file,
+// from 1. The final file is the working file as it stands, or, when `pieces` are given, those
+// pieces in their order (the generator puts records written out of order in place this way).
 // On failure the final file is left as it was, the time-stamped file is removed, the working
 // file is kept, and db::Error says which counts to put in by hand (qtd9900: the 9900 lines).
 void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900,
-                            int posI030, int valorI990, int qtd9900);
+                            int posI030, int valorI990, int qtd9900, const std::vector<FilePiece>& pieces = {});
 
 } // namespace ecd

@@ -116,6 +116,14 @@ void EcdGenerator90::tick(const QString& step, bool force)
 
 void EcdGenerator90::insertKeyList(int key, const QStringList& values)
 {
+    QVariantList list;
+    for (const QString& v : values)
+        list << v;
+    insertKeyList(key, list, "CARACTER");
+}
+
+void EcdGenerator90::insertKeyList(int key, const QVariantList& values, const QString& column)
+{
     // A few hundred bound values per statement.
     constexpr int Batch = 200;
     for (int at = 0; at < values.size(); at += Batch) {
@@ -124,7 +132,7 @@ void EcdGenerator90::insertKeyList(int key, const QStringList& values)
         db::Query q(m_conn);
         for (int i = 0; i < n; ++i)
             rows << QString("(:CHAVE, :V%1)").arg(i);
-        q.setSql("INSERT INTO CLAUSULA_IN (CHAVE, CARACTER) VALUES " + rows.join(", "));
+        q.setSql("INSERT INTO CLAUSULA_IN (CHAVE, " + column + ") VALUES " + rows.join(", "));
         q.bind("CHAVE", key);
         for (int i = 0; i < n; ++i)
             q.bind(QString("V%1").arg(i), values[at + i]);
@@ -257,8 +265,26 @@ EcdResult EcdGenerator90::generate()
     r.totalLines = m_w->totalLines();
     r.blockI = m_w->blockCount('I');
     r.lines9900 = m_w->recordCount("9900");
-    SubstituiTotalizadores(m_files, r.totalLines, r.totalLines, m_posI990, m_posJ900, m_posI030, r.blockI,
-                           r.lines9900);
+    // Records written out of place (I075, the days of I200) go where they belong in the rewrite.
+    std::vector<FilePiece> pieces;
+    int shift = 0;
+    if (m_i075 || m_entriesStart >= 0) {
+        qint64 at = 0;
+        if (m_i075) {
+            pieces.push_back(FilePiece::range(0, m_i075->offset));
+            pieces.push_back(FilePiece::text(m_i075->bytes));
+            at = m_i075->offset;
+            shift = m_i075->lines;
+        }
+        if (m_entriesStart >= 0) {
+            pieces.push_back(FilePiece::range(at, m_entriesStart - at));
+            pieces.insert(pieces.end(), m_entryPieces.begin(), m_entryPieces.end());
+            at = m_entriesEnd;
+        }
+        pieces.push_back(FilePiece::range(at, -1));
+    }
+    SubstituiTotalizadores(m_files, r.totalLines, r.totalLines, m_posI990 + shift, m_posJ900 + shift, m_posI030,
+                           r.blockI, r.lines9900, pieces);
     tick("ECD", true);
     return r;
 }
@@ -349,17 +375,38 @@ const AccountAggregate& EcdGenerator90::aggregateFor(const QDate& first, const Q
     if (!slot) {
         AccountAggregate::Options o;
         if (first == m_in.first && last == m_in.last) {
-            // The book's own period is cut at the I150 months (and after the last one).
+            // The book's own period is cut at the I150 months (and after the last one), and around
+            // each year-end closing day, whose balances I355 reads from the same figures.
             for (const Month& m : monthsOf(first, last))
                 if (m.first != first)
                     o.cuts << m.first;
             const QDate after = monthsOf(first, last).back().last.addDays(1);
             if (after <= last)
                 o.cuts << after;
+            for (const QDate& day : closingDays())
+                o.cuts << day << day.addDays(1);
         }
         slot = std::make_unique<AccountAggregate>(m_conn, m_chart, first, last, m_branches, o);
     }
     return *slot;
+}
+
+const QVector<QDate>& EcdGenerator90::closingDays()
+{
+    if (!m_closingDays) {
+        m_closingDays.emplace();
+        db::Query q("SELECT E.DATA_BASE FROM ENCERRAMENTO_EXERCICIO E\n"
+                    "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                    " WHERE C.CODIGO_EMPRESA = :EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
+                    "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
+                    " ORDER BY E.DATA_BASE",
+                    m_conn);
+        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+        q.exec();
+        while (q.next())
+            *m_closingDays << q.value(0).toDate();
+    }
+    return *m_closingDays;
 }
 
 const std::vector<Balance>& EcdGenerator90::totalsFor(const QDate& first, const QDate& last)

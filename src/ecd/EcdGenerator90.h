@@ -112,10 +112,14 @@ private:
     std::set<int> movedOrCounterpart();
     std::set<int> consolidatedMapped(bool balanceSheetAndResultOnly);
     const AccountAggregate& aggregateFor(const QDate& first, const QDate& last);
+    // Days of the uncancelled year-end closings of the company within the period, in order.
+    const QVector<QDate>& closingDays();
     const std::vector<Mapping>& mappings();
     std::map<qint64, Consolidated>& consolidated();
     const std::vector<Balance>& totalsFor(const QDate& first, const QDate& last);
     void insertKeyList(int key, const QStringList& values);
+    void insertKeyList(int key, const QVariantList& values, const QString& column);
+    void writeI075(const QString& periodHistories, QByteArray* out);
     // The branch set (key 3) as bound values: "<expr> IN (:FILIAL0, ...)", "1 = 0" when empty.
     QString inBranches(const QString& expr) const;
     template <class Q>
@@ -151,7 +155,18 @@ private:
     std::optional<std::vector<Mapping>> m_mappings;      // ECD_CONTA_CONSOLIDADA of the closing
     std::optional<std::map<qint64, Consolidated>> m_consolidated;  // per consolidated company
     std::optional<std::set<int>> m_extemporaneousAccounts;
+    std::optional<QVector<QDate>> m_closingDays;
     int m_posI030 = 0, m_posI990 = 0, m_posJ900 = 0;
+    // I075 lines made after the entries pass, and where they go in the working file.
+    struct PendingI075 {
+        qint64 offset = 0;
+        QByteArray bytes;
+        int lines = 0;
+    };
+    std::optional<PendingI075> m_i075;
+    // The I200/I250 region of the working file and its days' ranges in the file's order.
+    qint64 m_entriesStart = -1, m_entriesEnd = -1;
+    std::vector<FilePiece> m_entryPieces;
     int m_lastTick = 0;
 };
 

@@ -56,27 +56,38 @@ RecordWriter::~RecordWriter()
         m_file.close();
 }
 
-void RecordWriter::write(const QString& reg, std::initializer_list<QString> fields, int documentField)
+int RecordWriter::appendRecord(QByteArray& out, const QString& reg, std::initializer_list<QString> fields,
+                               int documentField)
 {
-    const int start = m_buffer.size();
-    m_buffer.append('|');
-    appendEncoded(m_buffer, reg, TextKind::Field);
-    m_buffer.append('|');
+    const qsizetype start = out.size();
+    out.append('|');
+    appendEncoded(out, reg, TextKind::Field);
+    out.append('|');
     int i = 0;
     for (const QString& f : fields) {
         if (i == documentField)
-            appendEncoded(m_buffer, documentText(f), TextKind::Document);
+            appendEncoded(out, documentText(f), TextKind::Document);
         else
-            appendEncoded(m_buffer, f, TextKind::Field);
-        m_buffer.append('|');
+            appendEncoded(out, f, TextKind::Field);
+        out.append('|');
         ++i;
     }
-    m_buffer.append("\r\n", 2);
-    m_physicalLines += documentField >= 0 ? int(std::count(m_buffer.cbegin() + start, m_buffer.cend(), '\n')) : 1;
-    ++m_records[reg];
-    ++m_blocks[blockIndex(reg.isEmpty() ? '9' : char(reg.at(0).unicode()))];
+    out.append("\r\n", 2);
+    return documentField >= 0 ? int(std::count(out.cbegin() + start, out.cend(), '\n')) : 1;
+}
+
+void RecordWriter::write(const QString& reg, std::initializer_list<QString> fields, int documentField)
+{
+    m_physicalLines += appendRecord(m_buffer, reg, fields, documentField);
+    count(reg, 1);
     if (m_buffer.size() >= BufferSize)
         flush();
+}
+
+void RecordWriter::count(const QString& reg, int records)
+{
+    m_records[reg] += records;
+    m_blocks[blockIndex(reg.isEmpty() ? '9' : char(reg.at(0).unicode()))] += records;
 }
 
 int RecordWriter::blockCount(char block) const
@@ -95,6 +106,7 @@ void RecordWriter::flush()
         return;
     if (m_file.write(m_buffer) != m_buffer.size())
         throw db::Error(QString("Erro ao gravar o arquivo \"%1\": %2").arg(m_file.fileName(), m_file.errorString()));
+    m_written += m_buffer.size();
     m_buffer.clear();
 }
 

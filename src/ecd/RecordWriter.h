@@ -26,8 +26,16 @@ public:
     // verification), normalised to CR LF; the record still counts as one line.
     void write(const QString& reg, std::initializer_list<QString> fields, int documentField = -1);
 
+    // The same record appended to `out`; returns its physical lines.
+    static int appendRecord(QByteArray& out, const QString& reg, std::initializer_list<QString> fields,
+                            int documentField = -1);
+    // Counts records of one type that are put into the final file by other means (one line each).
+    void count(const QString& reg, int records);
+
     // Physical line number (from 1) that the next record will start on.
     int nextLine() const { return m_physicalLines + 1; }
+    // Byte offset in the file at which the next record will start.
+    qint64 nextOffset() const { return m_written + m_buffer.size(); }
     int recordCount(const QString& reg) const { return m_records.value(reg); }
     // Block counters: '0', 'I', 'J', 'K' or '9'.
     int blockCount(char block) const;
@@ -45,6 +53,7 @@ private:
     QHash<QString, int> m_records;
     int m_blocks[5] = {0, 0, 0, 0, 0};
     int m_physicalLines = 0;
+    qint64 m_written = 0;
 };
 
 } // namespace ecd

@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace ecdtest;
@@ -199,6 +200,53 @@ TEST_P(EcdGeneratorTest, TwoEliminatedValuesOfOneKindCountTheBalanceOnce)
     EXPECT_EQ(lines.mid(at + 1, 6), QStringList({"|K310|1|10,00|D|", "|K315|3|2.1.01|10,00|C|", "|K315|3|2.1.01|5,00|C|",
                                                   "|K310|1|5,00|D|", "|K315|3|2.1.01|10,00|C|",
                                                   "|K315|3|2.1.01|5,00|C|"}));
+}
+
+// The entries are read in date order and the days put in the order of their text DDMMYYYY; the
+// histories of I075 are gathered while the entries are read.
+TEST_P(EcdGeneratorTest, DaysFollowTheTextOfTheirDatesAcrossMonths)
+{
+    db::Query::run("UPDATE APURACAO_CONTABIL SET DATA_INICIAL = :D WHERE ID_APURACAO_CONTABIL = 1",
+                   {{"D", QDate(2023, 10, 1)}});
+    insert("HISTORICO", {{"ID_HISTORICO", 5}, {"CODIGO_HISTORICO", "005"}, {"DESCRICAO", "TRANSFERENCIA"},
+                         {"ENVIA_NUM_LANC_ECD", 0}});
+    int item = 9000;
+    auto add = [&](int id, const QDate& date, const QVariant& doc, int history) {
+        insert("LANCAMENTO_CONTABIL", {{"ID_LANCAMENTO_CONTABIL", id}, {"CODIGO_EMPRESA", 1}, {"DATA", date},
+                                       {"ID_HISTORICO", history}, {"DOCUMENTO", doc}, {"ORIGEM", 0},
+                                       {"SEQUENCIAL_DIA", 1}});
+        for (const auto& [account, type] : {std::pair{103, "D"}, std::pair{303, "C"}})
+            insert("ITEM_LANCAMENTO_CONTABIL", {{"ID_ITEM_LANCAMENTO_CONTABIL", item++}, {"ID_LANCAMENTO_CONTABIL", id},
+                                                {"CODIGO_CONTA_CONTABIL", account}, {"TIPO", type}, {"VALOR", 10.0}});
+    };
+    add(3001, QDate(2023, 11, 2), "Z", 1);
+    add(3002, QDate(2023, 10, 2), QVariant(), 1);
+    add(3003, QDate(2023, 10, 2), "A", 5);
+    add(3004, QDate(2023, 11, 1), "B", 1);
+    const QStringList lines = generate();
+    QStringList order;
+    for (const QString& l : only(lines, {"I200"}))
+        order << l.section('|', 2, 3);
+    EXPECT_EQ(order, QStringList({"3004|01112023", "3003|02102023", "3002|02102023", "3001|02112023", "1001|05122023",
+                                  "1002|10122023", "1004|31122023", "900|31122023"}));
+    // Each entry keeps its own items right after it.
+    const int at = int(lines.indexOf(QRegularExpression("^\\|I200\\|3003\\|.*")));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines.mid(at + 1, 3).join(" ").count("|I250|"), 2);
+    EXPECT_TRUE(lines[at + 3].startsWith("|I200|3002|"));
+    EXPECT_EQ(only(lines, {"I075"}), QStringList({"|I075|001|VENDA A VISTA|", "|I075|002|APORTE DE CAPITAL|",
+                                                   "|I075|005|TRANSFERENCIA|", "|I075|099|ENCERRAMENTO DO EXERCICIO|",
+                                                   "|I075|A B|PAGAMENTO ALUGUEL|"}));
+    // I075 stands before I100 and the counts take its lines in.
+    EXPECT_LT(lines.indexOf("|I075|005|TRANSFERENCIA|"), lines.indexOf(QRegularExpression("^\\|I100\\|.*")));
+    int blockI = 0;
+    for (const QString& l : lines)
+        blockI += l.startsWith("|I") ? 1 : 0;
+    EXPECT_TRUE(lines.contains(QString("|I990|%1|").arg(blockI)));
+    EXPECT_TRUE(lines.contains("|9900|I075|5|"));
+    EXPECT_TRUE(lines.contains("|9900|I200|8|"));
+    EXPECT_EQ(only(lines, {"I030"}).value(0).section('|', 5, 5).toInt(), lines.size());
+    EXPECT_EQ(lines.last(), QString("|9999|%1|").arg(lines.size()));
 }
 
 TEST_P(EcdGeneratorTest, HeadOfficeOnlyLeavesTheBranchEntriesOut)

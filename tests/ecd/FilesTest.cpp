@@ -92,6 +92,23 @@ TEST(EcdFiles, RewriteFillsTheCountsAtTheirLines)
     EXPECT_FALSE(QFile::exists(f.stamped));
 }
 
+TEST(EcdFiles, RewritePutsPiecesInTheirOrderAndCountsLinesOfTheResult)
+{
+    QTemporaryDir dir;
+    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    // Working file: head (2 lines), day B (1 line), day A (2 lines), tail (2 lines).
+    const QByteArray head = "|I030|QTD_LIN_I030|\r\n|I050|x|\r\n", dayB = "|I200|B|\r\n",
+                     dayA = "|I200|A|\r\n|I250|QTD_LIN_I990|\r\n", tail = "|I990|QTD_LIN_I990|\r\n|J900|QTD_LIN_J900|\r\n";
+    writeFile(f.working, head + dayB + dayA + tail);
+    const qint64 b = head.size(), a = b + dayB.size(), t = a + dayA.size();
+    SubstituiTotalizadores(f, 40, 41, 7, 8, 1, 7, 2,
+                           {FilePiece::range(0, head.size()), FilePiece::text("|I075|1|h|\r\n"),
+                            FilePiece::range(a, dayA.size()), FilePiece::range(b, dayB.size()), FilePiece::range(t, -1)});
+    EXPECT_EQ(readAll(f.finalName), QByteArray("|I030|40|\r\n|I050|x|\r\n|I075|1|h|\r\n|I200|A|\r\n"
+                                               "|I250|QTD_LIN_I990|\r\n|I200|B|\r\n|I990|7|\r\n|J900|41|\r\n"));
+    EXPECT_FALSE(QFile::exists(f.working));
+}
+
 TEST(EcdFiles, FailedRewriteLeavesTheFinalFileAndTellsTheCounts)
 {
     QTemporaryDir dir;

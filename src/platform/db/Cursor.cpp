@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -284,31 +285,91 @@ void storeSqlite(Connection& c, const QString& table, const QString& column, con
         throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+PGconn* pgHandle(Connection& c)
+{
+    QVariant h = c.qt().driver()->handle();
+    // The driver registers the handle under the structure's own name.
+    PGconn* handle = h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0 ? *static_cast<PGconn* const*>(h.data())
+                                                                           : nullptr;
+    if (!handle)
+        throw Error("Conexão PostgreSQL indisponível.");
+    return handle;
+}
+
+QByteArray bigEndian(quint64 v, int bytes)
+{
+    QByteArray b(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        b[i] = char((v >> (8 * (bytes - 1 - i))) & 0xff);
+    return b;
+}
+
+QString pgMessage(PGconn* handle, PGresult* r = nullptr)
+{
+    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : "").trimmed();
+    return why.isEmpty() ? QString::fromUtf8(PQerrorMessage(handle)).trimmed() : why;
+}
+
 void storePostgres(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
                    const QVariant& key, QIODevice& source)
 {
-    // The chunks go to a temporary table as base64 text (no escaping on the way) and the server
-    // joins and decodes them in one update. Chunks of a multiple of 3 bytes encode without padding,
-    // so their texts join into the text of the whole.
-    c.exec("CREATE TEMP TABLE IF NOT EXISTS APURACAO_PEDACO (ORDEM INTEGER, CONTEUDO TEXT)");
-    c.exec("DELETE FROM APURACAO_PEDACO");
-    Query insert("INSERT INTO APURACAO_PEDACO (ORDEM, CONTEUDO) VALUES (:ORDEM, :CONTEUDO)", c);
-    constexpr qint64 Chunk = 3 * (1 << 19);
-    int n = 0;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(Chunk);
-        if (chunk.isEmpty())
-            throw Error(source.errorString());
-        insert.bind("ORDEM", n++).bind("CONTEUDO", QString::fromLatin1(chunk.toBase64()));
-        insert.exec();
+    // The content travels as one row of a binary COPY into a temporary table, sent a chunk at a
+    // time (the driver itself could only send a value as escaped text, whole), and the update
+    // takes it from there. The temporary table compresses with lz4 where the server has it; the
+    // update keeps the value as it was compressed.
+    const qint64 size = source.size() - source.pos();
+    if (size > 0x3fffffff)
+        throw Error("Arquivo grande demais para ser gravado no banco de dados.");
+    const bool lz4 = Query::scalar("SELECT COUNT(*) FROM pg_settings\n"
+                                   " WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)",
+                                   {}, c)
+                         .toInt() > 0;
+    c.exec(QString("CREATE TEMP TABLE IF NOT EXISTS APURACAO_ARQUIVO (CONTEUDO BYTEA%1)").arg(lz4 ? " COMPRESSION lz4" : ""));
+    c.exec("DELETE FROM APURACAO_ARQUIVO");
+    PGconn* handle = pgHandle(c);
+    PGresult* r = PQexec(handle, "COPY APURACAO_ARQUIVO (CONTEUDO) FROM STDIN (FORMAT binary)");
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString why = copying ? QString() : pgMessage(handle, r);
+    PQclear(r);
+    if (!copying)
+        throw Error(why);
+    auto put = [&](const QByteArray& bytes) {
+        if (PQputCopyData(handle, bytes.constData(), int(bytes.size())) != 1)
+            throw Error(pgMessage(handle));
+    };
+    QString failure;
+    try {
+        // Header, one tuple of one field, trailer.
+        put(QByteArray("PGCOPY\n\xff\r\n\0", 11) + bigEndian(0, 4) + bigEndian(0, 4));
+        put(bigEndian(1, 2) + bigEndian(quint64(size), 4));
+        qint64 sent = 0;
+        while (sent < size) {
+            const QByteArray chunk = source.read(std::min(ChunkSize, size - sent));
+            if (chunk.isEmpty())
+                throw Error(source.errorString().isEmpty() ? QString("Fim inesperado do arquivo.") : source.errorString());
+            put(chunk);
+            sent += chunk.size();
+        }
+        put(bigEndian(0xffff, 2));
+    } catch (const Error& e) {
+        failure = e.message();
     }
-    Query update("UPDATE " + table + " SET " + column +
-                     " = decode(COALESCE((SELECT string_agg(CONTEUDO, '' ORDER BY ORDEM) FROM APURACAO_PEDACO), ''),"
-                     " 'base64') WHERE " + keyColumn + " = :KEY",
+    const QByteArray abort = failure.toUtf8();
+    if (PQputCopyEnd(handle, failure.isEmpty() ? nullptr : abort.constData()) != 1 && failure.isEmpty())
+        failure = pgMessage(handle);
+    while (PGresult* end = PQgetResult(handle)) {
+        if (PQresultStatus(end) != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = pgMessage(handle, end);
+        PQclear(end);
+    }
+    if (!failure.isEmpty())
+        throw Error(failure);
+    Query update("UPDATE " + table + " SET " + column + " = (SELECT CONTEUDO FROM APURACAO_ARQUIVO)\n"
+                 " WHERE " + keyColumn + " = :KEY",
                  c);
     update.bind("KEY", key);
     update.exec();
-    c.exec("DELETE FROM APURACAO_PEDACO");
+    c.exec("DELETE FROM APURACAO_ARQUIVO");
 }
 } // namespace
 
