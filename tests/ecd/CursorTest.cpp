@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDateTime>
 
 namespace {
 
@@ -46,6 +47,40 @@ TEST_P(CursorTest, StreamsMoreThanABatchWithBoundValuesAndOtherQueriesBetween)
     EXPECT_EQ(n, db::Cursor::BatchSize + 3);
     c.close();
     EXPECT_FALSE(conn().inTransaction());
+}
+
+// The cursor gives each column the type and value a plain query gives.
+TEST_P(CursorTest, ValuesAreTypedAsAQueryTypesThem)
+{
+    const QString blob = conn().dialect().blobType();
+    db::Query::run("CREATE TABLE T_TIPOS (ID INTEGER, GRANDE BIGINT, VALOR NUMERIC(18,2), REAL_ DOUBLE PRECISION,\n"
+                   " DIA DATE, MOMENTO TIMESTAMP, NOME VARCHAR(20), BYTES " + blob + ")");
+    db::Query::run("INSERT INTO T_TIPOS VALUES (1, 9000000000, 12.5, 0.25, :DIA, :MOMENTO, 'ação', :BYTES)",
+                   {{"DIA", QDate(2023, 2, 28)}, {"MOMENTO", QDateTime(QDate(2023, 2, 28), QTime(13, 45, 10))},
+                    {"BYTES", QByteArray("\x00\x01\xff", 3)}});
+    db::Query::run("INSERT INTO T_TIPOS (ID) VALUES (2)");
+    const QString sql = "SELECT ID, GRANDE, VALOR, REAL_, DIA, MOMENTO, NOME, BYTES FROM T_TIPOS ORDER BY ID";
+    QList<QVariantList> expected;
+    {
+        db::Query q(sql);
+        q.exec();
+        while (q.next()) {
+            expected.append(QVariantList());
+            for (int i = 0; i < 8; ++i)
+                expected.back() << q.value(i);
+        }
+    }
+    ASSERT_EQ(expected.size(), 2);
+    db::Cursor c(sql);
+    c.open();
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(c.next());
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(c.value(i), expected[row][i]) << "row " << row << " column " << i;
+            EXPECT_EQ(c.value(i).isNull(), expected[row][i].isNull()) << "row " << row << " column " << i;
+        }
+    }
+    EXPECT_FALSE(c.next());
 }
 
 TEST_P(CursorTest, StoresALargeValueInChunks)

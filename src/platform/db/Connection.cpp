@@ -138,7 +138,14 @@ QSqlDatabase& Connection::qt()
 {
     if (!m_db.isValid() || !m_db.isOpen())
         throw Error(QString("A conexão \"%1\" não está disponível.").arg(Name));
+    if (pendingFetches)
+        settleFetches(*this);
     return m_db;
+}
+
+QVariant Connection::driverHandle() const
+{
+    return m_db.isValid() && m_db.driver() ? m_db.driver()->handle() : QVariant();
 }
 
 Kind Connection::kind() const

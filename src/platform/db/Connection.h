@@ -30,6 +30,8 @@ public:
     bool isAdopted() const { return m_db.isValid() && m_db.isOpen(); }
 
     QSqlDatabase& qt();
+    // The driver's handle of the session (sqlite3*, PGconn*), invalid when there is none.
+    QVariant driverHandle() const;
     Kind kind() const;
     const Dialect& dialect() const { return Dialect::forKind(kind()); }
 
@@ -46,10 +48,17 @@ public:
     // Runs a statement without parameters, throwing on failure.
     void exec(const QString& sql);
 
+    // Number of cursor batches on their way from a server (Cursor.cpp); any statement about to
+    // run takes them in first, so that it finds the session free.
+    static inline int pendingFetches = 0;
+
 private:
     QSqlDatabase m_db;
     QStringList m_params;
 };
+
+// Takes in the cursor batches on their way on this connection's session (Cursor.cpp).
+void settleFetches(Connection& c);
 
 // Runs work in a transaction of its own unless one is already running.
 template <typename F>

@@ -3,6 +3,8 @@
 #include "Error.h"
 
 #include <QDate>
+#include <algorithm>
+#include <vector>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,6 +17,25 @@ namespace db {
 namespace {
 
 int cursorCounter = 0;
+
+PGconn* pgHandle(Connection& c)
+{
+    const QVariant h = c.driverHandle();
+    // The driver registers the handle under the structure's own name.
+    PGconn* handle = h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0 ? *static_cast<PGconn* const*>(h.data())
+                                                                           : nullptr;
+    if (!handle)
+        throw Error("Conexão PostgreSQL indisponível.");
+    return handle;
+}
+
+// Cursors with a batch on its way, in the order they asked.
+std::vector<Cursor*>& pendingCursors()
+{
+    static std::vector<Cursor*> cursors;
+    return cursors;
+}
+
 
 // SQL type of a bound value on PostgreSQL.
 QString pgType(const QVariant& v)
@@ -158,36 +179,158 @@ void Cursor::open()
     }
     Query declare("DECLARE " + m_name + " NO SCROLL CURSOR FOR " + substitute(parsed.positional, exprs), *m_conn);
     declare.exec();
-    // Each batch is read whole (the driver's row-by-row mode would lose it as soon as another
-    // statement runs on the connection), so other queries may run between two rows.
-    m_rows = std::make_unique<Query>("FETCH FORWARD " + QString::number(BatchSize) + " FROM " + m_name, *m_conn);
-    m_rows->setForwardOnly(false);
-    fetch();
+    declare.close();
+    // The batches are read through the session's own client library: each one whole, so that
+    // other queries may run between two rows, and the next one asked for ahead.
+    m_pg = pgHandle(*m_conn);
+    m_row = -1;
+    m_rowCount = 0;
+    sendFetch();
 }
 
-bool Cursor::fetch()
+void Cursor::sendFetch()
 {
-    m_rows->exec();
-    m_inBatch = 0;
-    return true;
+    settleFetches(*m_conn);
+    const QByteArray sql = "FETCH FORWARD " + QByteArray::number(BatchSize) + " FROM " + m_name.toUtf8();
+    if (!PQsendQuery(m_pg, sql.constData()))
+        throw Error(QString::fromUtf8(PQerrorMessage(m_pg)).trimmed());
+    m_pending = true;
+    pendingCursors().push_back(this);
+    ++Connection::pendingFetches;
+}
+
+void Cursor::receive()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    auto& pending = pendingCursors();
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    --Connection::pendingFetches;
+    while (PGresult* r = PQgetResult(m_pg)) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && !m_ready) {
+            m_ready = r;
+            continue;
+        }
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && m_error.isEmpty())
+            m_error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (!m_ready && m_error.isEmpty())
+        m_error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+}
+
+void Cursor::clearResults()
+{
+    receive();
+    if (m_result)
+        PQclear(m_result);
+    if (m_ready)
+        PQclear(m_ready);
+    m_result = m_ready = nullptr;
+    m_row = -1;
+    m_rowCount = 0;
 }
 
 bool Cursor::next()
 {
-    if (!m_open || !m_rows)
+    if (!m_open)
         return false;
     if (m_conn->kind() == Kind::SQLite)
-        return m_rows->next();
+        return m_rows && m_rows->next();
     while (true) {
-        if (m_rows->next()) {
-            ++m_inBatch;
+        if (m_result && m_row + 1 < m_rowCount) {
+            ++m_row;
             return true;
         }
-        if (m_exhausted || m_inBatch < BatchSize) {
-            m_exhausted = true;
-            return false;
+        if (m_result) {
+            PQclear(m_result);
+            m_result = nullptr;
         }
-        fetch();
+        if (m_exhausted)
+            return false;
+        receive();
+        if (!m_error.isEmpty())
+            throw Error(m_error);
+        m_result = m_ready;
+        m_ready = nullptr;
+        m_row = -1;
+        m_rowCount = PQntuples(m_result);
+        if (m_oids.isEmpty()) {
+            for (int i = 0; i < PQnfields(m_result); ++i) {
+                m_oids << PQftype(m_result, i);
+                m_columns << QString::fromUtf8(PQfname(m_result, i)).toUpper();
+            }
+        }
+        if (m_rowCount < BatchSize)
+            m_exhausted = true;
+        else
+            sendFetch();
+    }
+}
+
+int Cursor::fieldIndex(const QString& name) const
+{
+    if (m_conn->kind() == Kind::SQLite)
+        return m_rows ? m_rows->fieldIndex(name) : -1;
+    return int(m_columns.indexOf(name.toUpper()));
+}
+
+QVariant Cursor::value(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return value(i);
+}
+
+QVariant Cursor::value(int i) const
+{
+    if (m_conn->kind() == Kind::SQLite)
+        return m_rows ? m_rows->value(i) : QVariant();
+    if (!m_result || m_row < 0 || i < 0 || i >= m_oids.size())
+        return QVariant();
+    // The types the database layer gives for the column's type (as db::Query reads them).
+    const unsigned oid = m_oids[i];
+    QMetaType type;
+    switch (oid) {
+    case 16: type = QMetaType::fromType<bool>(); break;
+    case 20: type = QMetaType::fromType<qlonglong>(); break;
+    case 21:
+    case 23: type = QMetaType::fromType<int>(); break;
+    case 700:
+    case 701:
+    case 1700: type = QMetaType::fromType<double>(); break;
+    case 1082: type = QMetaType::fromType<QDate>(); break;
+    case 1114:
+    case 1184: type = QMetaType::fromType<QDateTime>(); break;
+    case 17: type = QMetaType::fromType<QByteArray>(); break;
+    default: type = QMetaType::fromType<QString>(); break;
+    }
+    if (PQgetisnull(m_result, m_row, i))
+        return QVariant(type);
+    const char* text = PQgetvalue(m_result, m_row, i);
+    const int length = PQgetlength(m_result, m_row, i);
+    const QByteArrayView bytes(text, length);
+    switch (oid) {
+    case 16: return QVariant(text[0] == 't');
+    case 20: return QVariant(qlonglong(bytes.toLongLong()));
+    case 21:
+    case 23: return QVariant(bytes.toInt());
+    case 700:
+    case 701:
+    case 1700: return QVariant(bytes.toDouble());
+    case 1082: return QVariant(QDate::fromString(QString::fromLatin1(text, std::min(length, 10)), "yyyy-MM-dd"));
+    case 1114:
+    case 1184: return Query::fromDatabase(FieldType::DateTime, QString::fromLatin1(text, length));
+    case 17: {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+        QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return out;
+    }
+    default: return QString::fromUtf8(text, length);
     }
 }
 
@@ -199,6 +342,8 @@ void Cursor::close()
     if (m_rows)
         m_rows->close();
     if (m_conn->kind() == Kind::PostgreSQL) {
+        clearResults();
+        m_error.clear();
         const bool own = m_ownTransaction;
         m_ownTransaction = false;
         if (own) {
@@ -214,6 +359,17 @@ void Cursor::close()
         }
     }
     m_rows.reset();
+}
+
+void settleFetches(Connection& c)
+{
+    if (pendingCursors().empty() || c.kind() != Kind::PostgreSQL)
+        return;
+    PGconn* handle = pgHandle(c);
+    const std::vector<Cursor*> pending = pendingCursors();
+    for (Cursor* cur : pending)
+        if (cur->session() == handle)
+            cur->receive();
 }
 
 // ---- page cache ----
@@ -283,17 +439,6 @@ void storeSqlite(Connection& c, const QString& table, const QString& column, con
     }
     if (sqlite3_blob_close(blob) != SQLITE_OK)
         throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
-}
-
-PGconn* pgHandle(Connection& c)
-{
-    QVariant h = c.qt().driver()->handle();
-    // The driver registers the handle under the structure's own name.
-    PGconn* handle = h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0 ? *static_cast<PGconn* const*>(h.data())
-                                                                           : nullptr;
-    if (!handle)
-        throw Error("Conexão PostgreSQL indisponível.");
-    return handle;
 }
 
 QByteArray bigEndian(quint64 v, int bytes)

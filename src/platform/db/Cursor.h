@@ -6,15 +6,21 @@
 // by row. On PostgreSQL (whose driver would read the whole result first) the query runs as a
 // server-side cursor fetched in batches (DECLARE / FETCH) inside a transaction: the caller's when
 // one is running, otherwise one of its own that ends when the cursor is closed. The parameter values
-// travel as bound values (set_config), never as SQL text. Other queries may run on the same
-// connection while a cursor is open.
+// travel as bound values (set_config), never as SQL text. The next batch is asked for as soon as
+// one arrives, so that the server reads it while the caller works through the rows. Other queries
+// may run on the same connection while a cursor is open (they wait for a batch on its way).
+// Values come typed as db::Query gives them.
 #include "Connection.h"
 #include "Query.h"
 
 #include <QIODevice>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <memory>
+
+struct pg_conn;
+struct pg_result;
 
 namespace db {
 
@@ -29,16 +35,21 @@ public:
     // Runs the query; db::Error with the database's text on failure.
     void open();
     bool next();
-    QVariant value(int i) const { return m_rows->value(i); }
-    QVariant value(const QString& name) const { return m_rows->value(name); }
-    int fieldIndex(const QString& name) const { return m_rows->fieldIndex(name); }
+    QVariant value(int i) const;
+    QVariant value(const QString& name) const;
+    int fieldIndex(const QString& name) const;
     void close();
 
     // Rows per FETCH on PostgreSQL.
     static constexpr int BatchSize = 5000;
 
+    // Takes in the batch on its way, if any (settleFetches).
+    void receive();
+    pg_conn* session() const { return m_pg; }
+
 private:
-    bool fetch();
+    void sendFetch();
+    void clearResults();
 
     Connection* m_conn;
     QString m_sql;
@@ -48,7 +59,16 @@ private:
     bool m_ownTransaction = false;
     bool m_open = false;
     bool m_exhausted = false;
-    int m_inBatch = 0;
+    // PostgreSQL: the session, the batch being read and the one received ahead.
+    pg_conn* m_pg = nullptr;
+    pg_result* m_result = nullptr;
+    pg_result* m_ready = nullptr;
+    bool m_pending = false;
+    QString m_error;
+    int m_row = -1;
+    int m_rowCount = 0;
+    QVector<unsigned> m_oids;
+    QStringList m_columns;
 };
 
 // While it lives, the connection keeps at most `kib` KiB of database pages in its own cache (SQLite;
