@@ -43,14 +43,20 @@ std::vector<Month> detail::monthsOf(const QDate& first, const QDate& last)
     return out;
 }
 
-// The I075 lines of the histories that `periodHistories` selects, with those of the closing's
-// extemporaneous entries of the company with an item in the branch set; into `out` when given,
-// else straight into the file.
-void EcdGenerator90::writeI075(const QString& periodHistories, QByteArray* out)
+// The I075 lines: the histories of the period's entries with an item in the branch set (or, when
+// `gathered`, those the entries pass put in key 75), with those of the closing's extemporaneous
+// entries of the company with an item in the branch set; into `out` when given, else straight
+// into the file.
+void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
 {
     const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
                          "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                          "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
+    const QString periodHistories =
+        gathered ? QString("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = 75")
+                 : "SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
+                   " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
+                   "   AND " + item;
     db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
                 " WHERE H.ID_HISTORICO IN (\n" + periodHistories + "\n"
                 "   UNION\n"
@@ -62,7 +68,7 @@ void EcdGenerator90::writeI075(const QString& periodHistories, QByteArray* out)
                 " ORDER BY 1, 2",
                 m_conn);
     q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
-    if (periodHistories.contains(":DATA_INICIAL"))
+    if (!gathered)
         q.bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
     bindBranches(q);
     q.exec();
@@ -80,7 +86,6 @@ void EcdGenerator90::writeI075(const QString& periodHistories, QByteArray* out)
 
 void EcdGenerator90::blockIBalances()
 {
-
     // I075: the histories of the period's entries with an item in the branch set, and of the
     // closing's extemporaneous entries. Where the entries are written, their histories are
     // gathered in that pass and the lines put in place here when the file is rewritten.
@@ -88,13 +93,7 @@ void EcdGenerator90::blockIBalances()
     if (m_form == "G" || m_form == "R" || m_form == "A") {
         m_i075 = PendingI075{m_w->nextOffset(), {}};
     } else if (m_form != "B") {
-        const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
-                             "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-                             "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
-        writeI075("SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
-                  " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
-                  "   AND " + item,
-                  nullptr);
+        writeI075(false, nullptr);
     }
 
     // I100: every cost object.
@@ -318,7 +317,7 @@ void EcdGenerator90::blockIEntries()
         for (qint64 h : gathered)
             ids << h;
         insertKeyList(75, ids, "NUMERO");
-        writeI075("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = 75", &m_i075->bytes);
+        writeI075(true, &m_i075->bytes);
         m_i075->lines = m_w->recordCount("I075");
         LimpaClausulaIn(75, m_conn);
     }

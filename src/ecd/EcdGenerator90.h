@@ -119,7 +119,7 @@ private:
     const std::vector<Balance>& totalsFor(const QDate& first, const QDate& last);
     void insertKeyList(int key, const QStringList& values);
     void insertKeyList(int key, const QVariantList& values, const QString& column);
-    void writeI075(const QString& periodHistories, QByteArray* out);
+    void writeI075(bool gathered, QByteArray* out);
     // The branch set (key 3) as bound values: "<expr> IN (:FILIAL0, ...)", "1 = 0" when empty.
     QString inBranches(const QString& expr) const;
     template <class Q>

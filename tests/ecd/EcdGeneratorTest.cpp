@@ -335,6 +335,8 @@ TEST_P(EcdGeneratorTest, AuxiliaryLedgerOfFormZ)
     ecd::AcaoEcd::Entradas in;
     in.naturezas = {11};
     const QStringList lines = generate(1, in);
+    // Without an entries pass I075 is read by its own query, to the same lines.
+    EXPECT_EQ(only(lines, {"I075"}), only(BookOfClosing1, {"I075"}));
     const QStringList expected = {
         "|I500|6|",
         "|I510|CONTA|Conta|C|20|0|16|",
