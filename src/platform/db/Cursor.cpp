@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <libpq-fe.h>
@@ -35,7 +34,6 @@ std::vector<Cursor*>& pendingCursors()
     static std::vector<Cursor*> cursors;
     return cursors;
 }
-
 
 // SQL type of a bound value on PostgreSQL.
 QString pgType(const QVariant& v)
@@ -414,7 +412,7 @@ void storeSqlite(Connection& c, const QString& table, const QString& column, con
     Query reserve("UPDATE " + table + " SET " + column + " = zeroblob(:SIZE) WHERE rowid = :ROW", c);
     reserve.bind("SIZE", size).bind("ROW", row);
     reserve.exec();
-    QVariant h = c.qt().driver()->handle();
+    const QVariant h = c.driverHandle();
     sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
                                                                             : nullptr;
     if (!handle)
