@@ -1,7 +1,7 @@
 #pragma once
-// A fresh copy of the demonstration database for one test, adopted as "Data_Base". The demo is
-// built once per database kind and copied for each test (a file copy on SQLite, a database made
-// from a template on PostgreSQL), so that tests may change it freely.
+// A fresh demonstration database for one test, adopted as "Data_Base": each test runs in a process
+// of its own, so the demo is built straight into the test's database (a temporary file on SQLite,
+// a database of its own on PostgreSQL, dropped afterwards), and tests may change it freely.
 #include "platform/db/Connection.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The closings windows as a user works them, offscreen, on a copy of the demonstration database
 // (both databases): the list with its companies, creating, filling, saving, closing, reopening and
 // deleting closings of both demo companies, and the detail window's rules.
-#include "DemoDb.h"
+#include "ClosingWindowTest.h"
 
 #include "closing/ConsultasApuracao.h"
 #include "closing/FechamentoApuracao.h"
@@ -23,12 +23,11 @@
 #include <QTest>
 
 using db::Query;
+using namespace closingtest;
 namespace demo = hostdb::demo;
 namespace msg = closing::msg;
 
 namespace {
-
-QString t(const char* s) { return QString::fromUtf8(s); }
 
 // Types into a control as a user does: focus, select what is there, keys.
 void digita(QWidget* w, const QString& texto)
@@ -52,75 +51,13 @@ void sai(QWidget* w)
     QApplication::processEvents();
 }
 
-// Picks the entry of a lookup whose key is `chave`, as the user does.
-void escolhe(ui::DBLookupCombo* c, const QVariant& chave)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemData(i).toString() == chave.toString()) {
-            emit c->activated(i);
-            return;
-        }
-    ADD_FAILURE() << "no entry " << chave.toString().toStdString() << " in " << c->objectName().toStdString();
-}
-
-QVariant armazenado(double id, const QString& coluna)
-{
-    return Query::scalar("SELECT " + coluna + " FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
-}
 
 } // namespace
 
-class JanelaApuracaoTest : public ::testing::TestWithParam<db::Kind> {
+class JanelaApuracaoTest : public closingtest::ClosingWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == db::Kind::PostgreSQL && !testsupport::postgresAvailable())
-            GTEST_SKIP() << "APURACAO_TEST_PG is not set";
-        testsupport::ensureApplication();
-        m_demo = std::make_unique<closingtest::DemoDb>(GetParam());
-        m_dialogos = std::make_unique<ui::ScopedScriptedDialogs>();
-    }
-    void TearDown() override
-    {
-        delete m_lista;
-        m_dialogos.reset();
-        m_demo.reset();
-    }
-    // Opens the list as the module does (the session's company chosen first).
-    TF_ApuracaoContabil& abre(int empresaSessao = demo::EmpresaIndustria)
-    {
-        hostdb::setCurrentCompany(empresaSessao);
-        m_lista = new TF_ApuracaoContabil();
-        m_lista->show();
-        QApplication::processEvents();
-        return *m_lista;
-    }
-    ui::ScriptedDialogs& dialogo() { return **m_dialogos; }
     TF_ApuracaoContabilDetalhe& detalhe() { return *m_lista->Detalhe(); }
-    // Runs `acao` inside the detail window opened by `botao` of the list.
-    void naJanela(QAbstractButton* botao, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
-    {
-        bool rodou = false;
-        dialogo().onModal("F_ApuracaoContabilDetalhe", [&](QDialog& d) {
-            rodou = true;
-            QApplication::processEvents();
-            acao(static_cast<TF_ApuracaoContabilDetalhe&>(d));
-        });
-        botao->click();
-        EXPECT_TRUE(rodou);
-    }
     void posiciona(double id) { ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id)); }
-    QStringList mensagens() const
-    {
-        QStringList out;
-        for (const ui::Message& m : (**m_dialogos).shown)
-            out << m.text;
-        return out;
-    }
-
-    std::unique_ptr<closingtest::DemoDb> m_demo;
-    std::unique_ptr<ui::ScopedScriptedDialogs> m_dialogos;
-    TF_ApuracaoContabil* m_lista = nullptr;
 };
 
 TEST_P(JanelaApuracaoTest, TheListShowsThePermittedHeadOfficesAndABranchSessionSeesItsHeadOffice)

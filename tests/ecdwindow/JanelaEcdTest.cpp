@@ -1,7 +1,7 @@
 // The ECD and ECF groups of the closing detail window and the ECD generator window, driven as a
 // user drives them (offscreen, dialogs answered by script) on copies of the demonstration database,
 // on both databases.
-#include "closing/DemoDb.h"
+#include "closing/ClosingWindowTest.h"
 
 #include "closing/GrupoECD.h"
 #include "closing/GrupoECF.h"
@@ -26,32 +26,15 @@
 #include <QTest>
 
 using db::Query;
+using namespace closingtest;
 namespace demo = hostdb::demo;
 
 namespace {
-
-QString t(const char* s) { return QString::fromUtf8(s); }
-
-QVariant armazenado(double id, const QString& coluna)
-{
-    return Query::scalar("SELECT " + coluna + " FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
-}
 
 QByteArray le(const QString& caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Picks the entry of a lookup whose key is `chave`, as the user does.
-void escolhe(ui::DBLookupCombo* c, const QVariant& chave)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemData(i).toString() == chave.toString()) {
-            emit c->activated(i);
-            return;
-        }
-    ADD_FAILURE() << "no entry " << chave.toString().toStdString();
 }
 
 // Runs `acao` each time `w` is shown.
@@ -74,53 +57,18 @@ closing::GrupoECF& grupoEcf(TF_ApuracaoContabilDetalhe& d) { return *d.findChild
 
 } // namespace
 
-class JanelaEcdTest : public ::testing::TestWithParam<db::Kind> {
+class JanelaEcdTest : public closingtest::ClosingWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == db::Kind::PostgreSQL && !testsupport::postgresAvailable())
-            GTEST_SKIP() << "APURACAO_TEST_PG is not set";
-        testsupport::ensureApplication();
-        m_demo = std::make_unique<closingtest::DemoDb>(GetParam());
-        m_dialogos = std::make_unique<ui::ScopedScriptedDialogs>();
-    }
-    void TearDown() override
-    {
-        delete m_lista;
-        m_dialogos.reset();
-        m_demo.reset();
-    }
-    ui::ScriptedDialogs& dialogo() { return **m_dialogos; }
-    QStringList mensagens() const
-    {
-        QStringList out;
-        for (const ui::Message& m : (**m_dialogos).shown)
-            out << m.text;
-        return out;
-    }
     // Opens the list of `empresa`, moves to closing `id` and runs `acao` in its detail window.
     void naApuracao(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
     {
-        hostdb::setCurrentCompany(empresa);
-        m_lista = new TF_ApuracaoContabil();
-        m_lista->show();
-        QApplication::processEvents();
+        abre(empresa);
         ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
-        bool rodou = false;
-        dialogo().onModal("F_ApuracaoContabilDetalhe", [&](QDialog& d) {
-            rodou = true;
-            QApplication::processEvents();
-            acao(static_cast<TF_ApuracaoContabilDetalhe&>(d));
-        });
-        m_lista->B_Altera->click();
-        EXPECT_TRUE(rodou);
+        naJanela(m_lista->B_Altera, std::move(acao));
     }
     bool abriuGerador() const { return (**m_dialogos).modalWindows.contains("F_ExportacaoECD_90"); }
 
     QTemporaryDir m_pasta;
-    std::unique_ptr<closingtest::DemoDb> m_demo;
-    std::unique_ptr<ui::ScopedScriptedDialogs> m_dialogos;
-    TF_ApuracaoContabil* m_lista = nullptr;
 };
 
 // --- the whole road: generate from the closing, store, stamp, export ------------------------------------
