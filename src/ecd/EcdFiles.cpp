@@ -102,19 +102,18 @@ private:
     int m_line = 1;
 };
 
-void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900, int posI030,
-             int valorI990, const std::vector<FilePiece>& pieces)
+using Targets = std::map<int, std::pair<const char*, int>>;
+
+// Writes `to` from the pieces of `from` (the whole of it when there are none), filling the target
+// lines' placeholders.
+void assemble(const QString& from, const QString& to, const Targets& targets, const std::vector<FilePiece>& pieces)
 {
-    QFile in(files.working);
+    QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw db::Error(in.errorString());
-    QFile out(files.stamped);
+    QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw db::Error(out.errorString());
-    std::map<int, std::pair<const char*, int>> targets;
-    targets[posI030] = {"QTD_LIN_I030", valorI030};
-    targets[posJ900] = {"QTD_LIN_J900", valorJ900};
-    targets[posI990] = {"QTD_LIN_I990", valorI990};
     LineFiller filler(out, targets);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     auto copy = [&](qint64 offset, qint64 length) {
@@ -127,7 +126,7 @@ void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, 
                 throw db::Error(in.errorString());
             if (got == 0) {
                 if (length > 0)
-                    throw db::Error(QString("Fim inesperado do arquivo \"%1\".").arg(files.working));
+                    throw db::Error(QString("Fim inesperado do arquivo \"%1\".").arg(from));
                 break;
             }
             filler.put(buffer.constData(), got);
@@ -145,10 +144,13 @@ void rewrite(const FileNames& files, int valorI030, int valorJ900, int posI990, 
     }
     filler.finish();
     out.close();
-    in.close();
+}
+
+// One rename replaces a file: it is either the old one or the complete new one.
+void replaceFile(const QString& from, const QString& to)
+{
     std::error_code ec;
-    // One rename replaces the final file: it is either the old one or the complete new one.
-    std::filesystem::rename(files.stamped.toStdString(), files.finalName.toStdString(), ec);
+    std::filesystem::rename(from.toStdString(), to.toStdString(), ec);
     if (ec)
         throw db::Error(QString::fromLocal8Bit(ec.message().c_str()));
 }
@@ -159,9 +161,24 @@ void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900
                             int posI030, int valorI990, int qtd9900, const std::vector<FilePiece>& pieces)
 {
     try {
-        rewrite(files, valorI030, valorJ900, posI990, posJ900, posI030, valorI990, pieces);
+        const Targets targets = {{posI030, {"QTD_LIN_I030", valorI030}},
+                                 {posJ900, {"QTD_LIN_J900", valorJ900}},
+                                 {posI990, {"QTD_LIN_I990", valorI990}}};
+        assemble(files.working, files.stamped, targets, pieces);
+        replaceFile(files.stamped, files.finalName);
     } catch (const db::Error&) {
         QFile::remove(files.stamped);
+        // The working file is kept for the counts to be put in by hand: its records go in their
+        // final order first, so that only the counts are missing.
+        if (!pieces.empty()) {
+            const QString ordered = files.working + ".ordem";
+            try {
+                assemble(files.working, ordered, {}, pieces);
+                replaceFile(ordered, files.working);
+            } catch (const db::Error&) {
+                QFile::remove(ordered);
+            }
+        }
         throw db::Error(QString("Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
                                 "Substitua manualmente as palavras \"QTD_LIN_I030\"  por %1\r"
                                 ", \"QTD_LIN_J900\" por %2\r"

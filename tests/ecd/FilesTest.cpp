@@ -128,3 +128,20 @@ TEST(EcdFiles, FailedRewriteLeavesTheFinalFileAndTellsTheCounts)
     EXPECT_TRUE(QFile::exists(f.working));
     EXPECT_FALSE(QFile::exists(f.stamped));
 }
+
+TEST(EcdFiles, FailedRewriteLeavesTheWorkingFileInItsFinalOrder)
+{
+    QTemporaryDir dir;
+    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("ECD.txt/inside"));
+    writeFile(f.working, "|I030|QTD_LIN_I030|\r\n|I200|B|\r\n|I200|A|\r\n|I990|QTD_LIN_I990|\r\n");
+    EXPECT_THROW(SubstituiTotalizadores(f, 5, 5, 5, 6, 1, 5, 1,
+                                        {FilePiece::range(0, 21), FilePiece::text("|I075|1|h|\r\n"),
+                                         FilePiece::range(31, 10), FilePiece::range(21, 10), FilePiece::range(41, -1)}),
+                 db::Error);
+    // Only the counts are left to put in by hand.
+    EXPECT_EQ(readAll(f.working), QByteArray("|I030|QTD_LIN_I030|\r\n|I075|1|h|\r\n|I200|A|\r\n|I200|B|\r\n"
+                                             "|I990|QTD_LIN_I990|\r\n"));
+    EXPECT_FALSE(QFile::exists(f.stamped));
+    EXPECT_FALSE(QFile::exists(f.working + ".ordem"));
+}
