@@ -20,7 +20,7 @@
 
 namespace closingtest {
 
-inline QString t(const char* s) { return QString::fromUtf8(s); }
+using testsupport::t;
 
 // Picks the entry of a lookup whose key is `chave`, as the user does.
 inline void escolhe(ui::DBLookupCombo* c, const QVariant& chave)

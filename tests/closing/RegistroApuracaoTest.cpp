@@ -14,9 +14,7 @@ using closingtest::insereApuracao;
 using db::Query;
 namespace msg = closing::msg;
 
-namespace {
-QString t(const char* s) { return QString::fromUtf8(s); }
-}
+using testsupport::t;
 
 class RegistroApuracaoTest : public ClosingTest {
 protected:

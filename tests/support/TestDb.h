@@ -51,6 +51,9 @@ protected:
 // Ensures a QApplication exists (tests of windows); offscreen by default.
 void ensureApplication();
 
+// A text as written in the source (UTF-8).
+inline QString t(const char* s) { return QString::fromUtf8(s); }
+
 } // namespace testsupport
 
 namespace db {

@@ -365,6 +365,22 @@ QVariant Query::scalar(const QString& sql, const QMap<QString, QVariant>& params
     return q.value(0);
 }
 
+QList<QVariantList> Query::rows(const QString& sql, const QMap<QString, QVariant>& params, Connection& c)
+{
+    Query q(sql, c);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row << q.value(i);
+        out << row;
+    }
+    return out;
+}
+
 void Query::run(const QString& sql, const QMap<QString, QVariant>& params, Connection& c)
 {
     Query q(sql, c);

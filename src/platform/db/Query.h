@@ -73,6 +73,9 @@ public:
                            Connection& c = Connection::dataBase());
     static void run(const QString& sql, const QMap<QString, QVariant>& params = {},
                     Connection& c = Connection::dataBase());
+    // Every row, read whole before returning (so the caller may write while going through them).
+    static QList<QVariantList> rows(const QString& sql, const QMap<QString, QVariant>& params = {},
+                                    Connection& c = Connection::dataBase());
 
     // Value as bound for this connection (dates as ISO text on SQLite).
     static QVariant toDatabase(Kind kind, const QVariant& v);

@@ -75,19 +75,14 @@ QVariant geraEmpresaConsolidada(db::Connection& c, const QVariantList& args)
 
 void copiaEmpresas(db::Connection& c, double anterior, double nova, const QDate& inicio, const QDate& fim)
 {
-    db::Query q("SELECT A.CODIGO_EMPRESA, A.PARTICIPACAO, A.PERCENTUAL_CONSOLIDACAO\n"
-                "  FROM ECD_EMPRESA_CONSOLIDADA A\n"
-                " WHERE A.ID_APURACAO_CONTABIL = :ANTERIOR\n"
-                "   AND NOT EXISTS (SELECT 1 FROM ECD_EMPRESA_CONSOLIDADA N\n"
-                "                    WHERE N.ID_APURACAO_CONTABIL = :NOVA AND N.CODIGO_EMPRESA = A.CODIGO_EMPRESA)\n"
-                " ORDER BY A.ID_ECD_EMPRESA_CONSOLIDADA",
-                c);
-    q.bind("ANTERIOR", anterior).bind("NOVA", nova);
-    q.exec();
-    QList<QVariantList> linhas;
-    while (q.next())
-        linhas << QVariantList{q.value(0), q.value(1), q.value(2)};
-    q.close();
+    const QList<QVariantList> linhas = db::Query::rows(
+        "SELECT A.CODIGO_EMPRESA, A.PARTICIPACAO, A.PERCENTUAL_CONSOLIDACAO\n"
+        "  FROM ECD_EMPRESA_CONSOLIDADA A\n"
+        " WHERE A.ID_APURACAO_CONTABIL = :ANTERIOR\n"
+        "   AND NOT EXISTS (SELECT 1 FROM ECD_EMPRESA_CONSOLIDADA N\n"
+        "                    WHERE N.ID_APURACAO_CONTABIL = :NOVA AND N.CODIGO_EMPRESA = A.CODIGO_EMPRESA)\n"
+        " ORDER BY A.ID_ECD_EMPRESA_CONSOLIDADA",
+        {{"ANTERIOR", anterior}, {"NOVA", nova}}, c);
     for (const QVariantList& l : linhas)
         db::Query::run("INSERT INTO ECD_EMPRESA_CONSOLIDADA (ID_ECD_EMPRESA_CONSOLIDADA, ID_APURACAO_CONTABIL,\n"
                        "       CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, PARTICIPACAO, PERCENTUAL_CONSOLIDACAO)\n"
@@ -100,21 +95,16 @@ void copiaEmpresas(db::Connection& c, double anterior, double nova, const QDate&
 
 void copiaMapeamento(db::Connection& c, double anterior, double nova)
 {
-    db::Query q("SELECT A.CODIGO_CONTA_CONTABIL, A.CODIGO_EMPRESA, A.CONTA_CONSOLIDADA\n"
-                "  FROM ECD_CONTA_CONSOLIDADA A\n"
-                " WHERE A.ID_APURACAO_CONTABIL = :ANTERIOR\n"
-                "   AND NOT EXISTS (SELECT 1 FROM ECD_CONTA_CONSOLIDADA N\n"
-                "                    WHERE N.ID_APURACAO_CONTABIL = :NOVA\n"
-                "                      AND N.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL\n"
-                "                      AND N.CODIGO_EMPRESA = A.CODIGO_EMPRESA)\n"
-                " ORDER BY A.ID_ECD_CONTA_CONSOLIDADA",
-                c);
-    q.bind("ANTERIOR", anterior).bind("NOVA", nova);
-    q.exec();
-    QList<QVariantList> linhas;
-    while (q.next())
-        linhas << QVariantList{q.value(0), q.value(1), q.value(2)};
-    q.close();
+    const QList<QVariantList> linhas = db::Query::rows(
+        "SELECT A.CODIGO_CONTA_CONTABIL, A.CODIGO_EMPRESA, A.CONTA_CONSOLIDADA\n"
+        "  FROM ECD_CONTA_CONSOLIDADA A\n"
+        " WHERE A.ID_APURACAO_CONTABIL = :ANTERIOR\n"
+        "   AND NOT EXISTS (SELECT 1 FROM ECD_CONTA_CONSOLIDADA N\n"
+        "                    WHERE N.ID_APURACAO_CONTABIL = :NOVA\n"
+        "                      AND N.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL\n"
+        "                      AND N.CODIGO_EMPRESA = A.CODIGO_EMPRESA)\n"
+        " ORDER BY A.ID_ECD_CONTA_CONSOLIDADA",
+        {{"ANTERIOR", anterior}, {"NOVA", nova}}, c);
     for (const QVariantList& l : linhas)
         db::Query::run("INSERT INTO ECD_CONTA_CONSOLIDADA (ID_ECD_CONTA_CONSOLIDADA, ID_APURACAO_CONTABIL,\n"
                        "       CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA_CONSOLIDADA)\n"
