@@ -74,7 +74,9 @@ public:
 
     void linhas(const Demonstracao& d, qlonglong idApuracao, const PeriodoApuracao& p)
     {
-        // IND_RELACAO: 1 Part B postings only, 2 accounts only, 3 both, 4 neither.
+        // IND_RELACAO: 1 Part B postings only, 2 accounts only, 3 both, 4 neither. A heading line
+        // (kind "R", or written with the nature "R") is not a record of the file: the layout's
+        // TIPO_LANCAMENTO takes A, E, P or L only. Its accounts and postings, if any, go with it.
         const QString temContas =
             QString("EXISTS (SELECT 1 FROM %1 X WHERE X.%2 = L.%2)").arg(d.contas, d.chaveLinha);
         const QString temParteB =
@@ -85,7 +87,8 @@ public:
                             "       L.VALOR, L.HISTORICO, L.%5\n"
                             "  FROM %6 L JOIN %7 T ON T.%8 = L.%8\n"
                             " WHERE L.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL\n"
-                            "   AND L.DATA_INICIAL = :DATA_INICIAL AND L.DATA_FINAL = :DATA_FINAL")
+                            "   AND L.DATA_INICIAL = :DATA_INICIAL AND L.DATA_FINAL = :DATA_FINAL\n"
+                            "   AND COALESCE(T.TIPO, ' ') <> 'R' AND COALESCE(%2, ' ') <> 'R'")
                         .arg(d.mLinha, d.tipoLancamento, temContas, temParteB, d.chaveLinha, d.linha,
                              d.catalogo, d.chaveCatalogo),
                     m_conn);

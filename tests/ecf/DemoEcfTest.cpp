@@ -87,6 +87,11 @@ TEST_P(DemoEcf, ClosedClosingOf2022)
     EXPECT_FALSE(filtra(linhas, "M312").isEmpty());
     EXPECT_FALSE(doPeriodo(linhas, l030.last(), "L210").isEmpty());
     EXPECT_TRUE(doPeriodo(linhas, l030.first(), "L210").isEmpty());
+
+    // The catalogues' heading lines are not records of the file: no nature "R" in M300 / M350.
+    for (const char* reg : {"M300", "M350"})
+        for (const QString& l : filtra(linhas, reg))
+            EXPECT_NE(l.section('|', 4, 4), "R") << l.toStdString();
 }
 
 APURACAO_DB_TESTS(DemoEcf);
