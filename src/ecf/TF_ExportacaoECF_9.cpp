@@ -2,6 +2,7 @@
 // the records of blocks 0, V, W and Y. Blocks J, K, L are in BlocosJKL.cpp, block M in BlocoM.cpp.
 #include "TF_ExportacaoECF_9.h"
 
+#include "AcaoEcf.h"
 #include "SaldosEcf.h"
 
 #include "platform/db/Query.h"
@@ -60,6 +61,7 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
     m_codigoEmpresa = qlonglong(CodigoEmpresa);
     m_cont = Contadores();
     m_mestre = LinhaMestre();
+    verificaCadastro();
 
     ArquivoSped arquivo(Arquivo);
     m_arq = &arquivo;
@@ -107,6 +109,51 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
     blocosVWY();
     m_cont.escreveBloco9(arquivo);
     arquivo.confirma();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What record 0000 cannot do without
+
+void TF_ExportacaoECF_9::verificaCadastro()
+{
+    // The same joins as 0000 and 0030, kept open so that the first missing link can be named.
+    db::Query q("SELECT AC.CODIGO_EMPRESA, E.CODIGO_EMPRESA AS EMPRESA, E.CEP, CEP.CEP AS CEP_CADASTRADO,\n"
+                "       CI.ID_CIDADE\n"
+                "  FROM APURACAO_CONTABIL AC\n"
+                "  LEFT JOIN EMPRESA E ON E.CODIGO_EMPRESA = AC.CODIGO_EMPRESA\n"
+                "  LEFT JOIN CEP ON CEP.CEP = E.CEP\n"
+                "  LEFT JOIN CIDADE CI ON CI.ID_CIDADE = CEP.CODIGO_CIDADE\n"
+                " WHERE AC.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
+                m_conn);
+    q.bind("ID_APURACAO_CONTABIL", m_idApuracao);
+    auto recusa = [](const QString& texto) {
+        throw RecusaEcf(RecusaEcf::Motivo::SemApuracao, QStringLiteral("Operação não permitida! ") + texto);
+    };
+    q.exec();
+    if (!q.next())
+        recusa(QString("A apuração contábil %1 não está cadastrada.").arg(m_idApuracao));
+    const QString empresa = texto(q.value("CODIGO_EMPRESA"));
+    const QString cep = texto(q.value("CEP")).trimmed();
+    bool temEmpresa = false, temCep = false;
+    do {
+        if (!q.value("ID_CIDADE").isNull())
+            return;
+        temEmpresa = temEmpresa || !q.value("EMPRESA").isNull();
+        temCep = temCep || !q.value("CEP_CADASTRADO").isNull();
+    } while (q.next());
+    if (!temEmpresa)
+        recusa(QString("A empresa %1 da apuração contábil %2 não está cadastrada: cadastre a empresa ou exclua "
+                       "a apuração.")
+                   .arg(empresa)
+                   .arg(m_idApuracao));
+    if (cep.isEmpty())
+        recusa(QString("A empresa %1 não tem CEP: informe o CEP e a cidade no cadastro da empresa.").arg(empresa));
+    if (!temCep)
+        recusa(QString("O CEP %1 da empresa %2 não está cadastrado: cadastre o CEP com a sua cidade ou corrija o "
+                       "CEP no cadastro da empresa.")
+                   .arg(cep, empresa));
+    recusa(QString("O CEP %1 da empresa %2 não tem cidade cadastrada: informe a cidade do CEP no cadastro de CEPs.")
+               .arg(cep, empresa));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,7 +45,8 @@ public:
 
     // Writes the whole file of the closing `IdApuracao` of company `CodigoEmpresa` at `Arquivo`.
     // The file replaces an earlier one only when the run is complete; any failure raises its
-    // exception and leaves an earlier file untouched.
+    // exception and leaves an earlier file untouched. A closing whose company lacks what record
+    // 0000 needs is refused with RecusaEcf before anything is written.
     void GerarArquivoECF(double IdApuracao, double CodigoEmpresa, const QString& Arquivo);
 
     // Block M into the open file; returns the lines written per record type (M990 included).
@@ -59,6 +60,10 @@ public:
     const Contadores& contadores() const { return m_cont; }
 
 private:
+    // The closing, its company and the company's postal code with its city, without which the file
+    // has no record 0000: refused (RecusaEcf) with what is missing and where to mend it, before
+    // anything is written.
+    void verificaCadastro();
     void bloco0();
     void preparaSaldos();
     QVector<Linha> linhasL100(const QDate& d1, const QDate& d2);

@@ -4,6 +4,7 @@
 #include "LinhasEcf.h"
 #include "support/TestDb.h"
 
+#include "ecf/AcaoEcf.h"
 #include "ecf/TF_ExportacaoECF_9.h"
 
 #include <QFile>
@@ -288,18 +289,17 @@ TEST_P(GeradorEcf, PresumedProfitHasNoBooksOfBlocksJAndKNorDemonstration)
     confereFechamentos(linhas);
 }
 
-TEST_P(GeradorEcf, CompanyWithoutPostalCodeGivesNo0000AndEmptyBlocks)
+TEST_P(GeradorEcf, CompanyWithoutPostalCodeIsRefusedBeforeAnythingIsWritten)
 {
-    const QStringList linhas = gera(4, 3);
-    EXPECT_TRUE(filtra(linhas, "0000").isEmpty());
-    EXPECT_TRUE(filtra(linhas, "0030").isEmpty());
-    EXPECT_EQ(linhas.first(), "|0001|1|");
-    EXPECT_EQ(filtra(linhas, "J001"), QStringList{"|J001|1|"});
-    EXPECT_EQ(filtra(linhas, "L001"), QStringList{"|L001|1|"});
-    EXPECT_TRUE(filtra(linhas, "K030").isEmpty() && filtra(linhas, "M030").isEmpty());
-    EXPECT_FALSE(linhas.contains("|9900|0000|1|||"));
-    confereBloco9(linhas);
-    confereFechamentos(linhas);
+    // Without record 0000 the authority's validator refuses the file: no file at all.
+    const QString caminho = m_dir.filePath("ECF_4.txt");
+    try {
+        ecf::TF_ExportacaoECF_9().GerarArquivoECF(4, 3, caminho);
+        ADD_FAILURE() << "generated";
+    } catch (const ecf::RecusaEcf& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("A empresa 3 não tem CEP"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(caminho));
 }
 
 APURACAO_DB_TESTS(GeradorEcf);
