@@ -23,6 +23,13 @@ const char* Caption = "Apuração Contábil";
 
 GrupoECF* MontaGrupoECF(TF_ApuracaoContabilDetalhe& janela) { return new GrupoECF(janela); }
 
+QString MensagemVersaoForaDaFaixa(const QString& versao)
+{
+    return QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") não está entre "
+                   "0001 e 0009.")
+        .arg(versao);
+}
+
 GrupoECF::GrupoECF(TF_ApuracaoContabilDetalhe& janela) : QObject(&janela), m_janela(janela)
 {
     setObjectName("GrupoECF");
@@ -143,8 +150,12 @@ void GrupoECF::btnGerarECFClick()
             m_janela.edtCaminhoECF->setFocus();
         throw db::Abort();
     }
-    if (res.situacao != ecf::AcaoEcf::Situacao::Gerado)
-        return;   // a version outside the layouts: nothing generated, nothing stamped
+    if (res.situacao != ecf::AcaoEcf::Situacao::Gerado) {
+        // A version outside the layouts: nothing generated, nothing stamped; said as the command
+        // line says it.
+        ui::Dialogs::warning(MensagemVersaoForaDaFaixa(res.versao), ui::Answer::Ok, t(Caption));
+        return;
+    }
     // The action stored the file and the stamps; the record takes the same stamps so that its save
     // keeps them.
     if (!r.isEditing())
