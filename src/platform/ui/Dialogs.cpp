@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "FileIcons.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -44,34 +46,77 @@ Answer QtDialogs::message(const Message& m)
     return m.buttons.testFlag(Answer::Cancel) ? Answer::Cancel : Answer::None;
 }
 
+namespace {
+
+// While alive, every file dialog of the process, also one Qt opens by itself (the print dialog's
+// "print to file" browser), is Qt's widget dialog with the name-only icon provider.
+class NameOnlyFileDialogs : public QObject {
+public:
+    NameOnlyFileDialogs() : m_nonNativeBefore(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs))
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        qApp->installEventFilter(this);
+    }
+    ~NameOnlyFileDialogs() override
+    {
+        qApp->removeEventFilter(this);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, m_nonNativeBefore);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // The dialog's model asks the provider about the folder's entries only when the event
+        // loop hands it the listing, after the dialog is shown.
+        if (e->type() == QEvent::Polish || e->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QFileDialog*>(o); d && d->iconProvider() != &m_icons)
+                d->setIconProvider(&m_icons);
+        return false;
+    }
+
+private:
+    NameOnlyFileIcons m_icons;
+    bool m_nonNativeBefore;
+};
+
+} // namespace
+
 QString QtDialogs::file(const FileRequest& r)
 {
-    QWidget* parent = QApplication::activeWindow();
-    const QString filter = Dialogs::qtFilter(r.filter);
+    // Qt's widget dialog with our icon provider, never the platform's native one: both the native
+    // dialogs and Qt's default provider read every listed file to guess its type, which gives up
+    // SQLite's locks when the folder holds the open database (see FileIcons.h).
+    NameOnlyFileIcons icons;   // outlives the dialog
+    QFileDialog d(QApplication::activeWindow(), r.title, r.directory, Dialogs::qtFilter(r.filter));
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setIconProvider(&icons);
     switch (r.mode) {
     case FileRequest::Open:
-        return QFileDialog::getOpenFileName(parent, r.title, r.directory, filter);
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(QFileDialog::ExistingFile);
+        break;
     case FileRequest::Folder:
-        return QFileDialog::getExistingDirectory(parent, r.title, r.directory);
-    case FileRequest::Save: {
-        QFileDialog d(parent, r.title, r.directory, filter);
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case FileRequest::Save:
         d.setAcceptMode(QFileDialog::AcceptSave);
         // The caller asks about replacing an existing file itself.
         d.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!r.defaultSuffix.isEmpty())
             d.setDefaultSuffix(r.defaultSuffix);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-            return QString();
-        return d.selectedFiles().first();
+        break;
     }
-    }
-    return QString();
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().first();
 }
 
 int QtDialogs::runModal(QDialog& d) { return d.exec(); }
 
 bool QtDialogs::choosePrinter(QPrinter& p, QWidget* parent)
 {
+    NameOnlyFileDialogs fileDialogs;   // the "print to file" browser
     QPrintDialog d(&p, parent);
     d.setOption(QAbstractPrintDialog::PrintPageRange, true);
     return d.exec() == QDialog::Accepted;
