@@ -12,24 +12,25 @@ namespace app {
 
 namespace {
 
-int fail(const QString& message)
-{
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    return 1;
-}
+int fail(const QString& message) { return falha(message); }
 
 } // namespace
 
 int cmdDemo(const QStringList& args)
 {
-    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
+    QCommandLineParser p;
+    const QCommandLineOption db("db", "banco de dados", "DB"), escala("escala", "volume de lançamentos", "N"),
+        recriar("recriar", "recria um banco com dados"), verboso("verboso", "etapas");
+    if (!parseOptions(p, "demo", args, {db, escala, recriar, verboso}))
+        return 2;
+    const QString dbSpec = p.isSet(db) ? p.value(db) : defaultDatabase();
     hostdb::DemoOptions options;
-    options.recriar = hasFlag(args, "--recriar");
+    options.recriar = p.isSet(recriar);
     bool ok = true;
-    options.escala = optionValue(args, "--escala", "1").toInt(&ok);
+    options.escala = p.isSet(escala) ? p.value(escala).toInt(&ok) : 1;
     if (!ok || options.escala < 1 || options.escala > 10000)
         return fail("O valor de --escala deve ser um número inteiro de 1 a 10000.");
-    if (hasFlag(args, "--verboso"))
+    if (p.isSet(verboso))
         options.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
 
     const QString name = "demo";

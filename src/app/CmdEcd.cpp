@@ -8,6 +8,7 @@
 #include "platform/db/Error.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace app {
@@ -17,34 +18,52 @@ QStringList listOption(const QString& value)
 {
     QStringList out;
     for (const QString& s : value.split(','))
-        out << s.trimmed();
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
     return out;
 }
 } // namespace
 
 int cmdEcd(const QStringList& args)
 {
-    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
+    QCommandLineParser p;
+    const QCommandLineOption db("db", "banco de dados", "DB"), apuracao("apuracao", "apuração contábil", "ID"),
+        saida("saida", "arquivo gerado", "ARQUIVO"), filiais("filiais", "filiais", "0,2"),
+        naturezas("naturezas", "naturezas do livro", "1,2"), ordem("ordem", "número de ordem", "N"),
+        verbosoOpt("verboso", "etapas e tempos");
+    if (!parseOptions(p, "ecd", args, {db, apuracao, saida, filiais, naturezas, ordem, verbosoOpt}))
+        return 2;
+    const QString dbSpec = p.isSet(db) ? p.value(db) : defaultDatabase();
     bool ok = false;
-    const qlonglong id = optionValue(args, "--apuracao").toLongLong(&ok);
+    const qlonglong id = p.value(apuracao).toLongLong(&ok);
     if (!ok || id <= 0)
         return falha("Informe a apuração contábil com --apuracao ID (um número).");
-    const QString saida = optionValue(args, "--saida");
 
     ecd::AcaoEcd::Entradas entradas;
-    if (args.contains("--filiais"))
-        entradas.filiais = listOption(optionValue(args, "--filiais"));
-    if (args.contains("--naturezas")) {
-        for (const QString& n : listOption(optionValue(args, "--naturezas"))) {
+    if (p.isSet(filiais)) {
+        entradas.filiais = listOption(p.value(filiais));
+        if (entradas.filiais->isEmpty())
+            return falha("A lista de --filiais está vazia: informe ao menos uma filial (0 = matriz), "
+                         "ou omita a opção para gerar com todas as filiais da empresa.");
+    }
+    if (p.isSet(naturezas)) {
+        for (const QString& n : listOption(p.value(naturezas))) {
             const int natureza = n.toInt(&ok);
             if (!ok || natureza < 1 || natureza > 12)
                 return falha(QString("Natureza do livro inválida: \"%1\" (use números de 1 a 12).").arg(n));
             entradas.naturezas.insert(natureza);
         }
     }
-    if (args.contains("--ordem"))
-        entradas.ordem = optionValue(args, "--ordem");
-    const bool verboso = hasFlag(args, "--verboso");
+    if (p.isSet(ordem)) {
+        // NUM_ORD of I030 and J900: a whole number from 1, at most nine digits.
+        static const QRegularExpression inteiro("^[0-9]{1,9}$");
+        const QString n = p.value(ordem).trimmed();
+        if (!inteiro.match(n).hasMatch() || n.toLongLong() < 1)
+            return falha(QString("Número de ordem inválido: \"%1\" (use um número inteiro de 1 a 999999999).")
+                             .arg(p.value(ordem)));
+        entradas.ordem = QString::number(n.toLongLong());
+    }
+    const bool verboso = p.isSet(verbosoOpt);
     QElapsedTimer relogio;
     relogio.start();
     if (verboso)
@@ -54,7 +73,7 @@ int cmdEcd(const QStringList& args)
         };
 
     return comBanco(dbSpec, "ecd", [&](db::Connection& conn) {
-        const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), saida, entradas);
+        const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), p.value(saida), entradas);
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);
         return 0;

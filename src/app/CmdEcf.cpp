@@ -2,6 +2,7 @@
 // window (the same code as the closing window's "Gerar" of the "ECF" group).
 #include "Commands.h"
 
+#include "closing/GrupoECF.h"
 #include "ecf/AcaoEcf.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -13,27 +14,29 @@ namespace app {
 
 int cmdEcf(const QStringList& args)
 {
-    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
+    QCommandLineParser p;
+    const QCommandLineOption db("db", "banco de dados", "DB"), apuracao("apuracao", "apuração contábil", "ID"),
+        saida("saida", "arquivo gerado", "ARQUIVO"), verboso("verboso", "etapas e tempos");
+    if (!parseOptions(p, "ecf", args, {db, apuracao, saida, verboso}))
+        return 2;
+    const QString dbSpec = p.isSet(db) ? p.value(db) : defaultDatabase();
     bool ok = false;
-    const qlonglong id = optionValue(args, "--apuracao").toLongLong(&ok);
+    const qlonglong id = p.value(apuracao).toLongLong(&ok);
     if (!ok || id <= 0)
         return falha("Informe a apuração contábil com --apuracao ID (um número).");
-    const QString saida = optionValue(args, "--saida");
 
     ecf::AcaoEcf::Janela janela;
     janela.informa = [](const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); };
-    if (hasFlag(args, "--verboso"))
+    if (p.isSet(verboso))
         janela.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
 
     return comBanco(dbSpec, "ecf", [&](db::Connection& conn) {
         QElapsedTimer relogio;
         relogio.start();
-        const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), saida, janela);
+        const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), p.value(saida), janela);
         if (r.situacao != ecf::AcaoEcf::Situacao::Gerado)
-            return falha(QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") "
-                                 "não está entre 0001 e 0009.")
-                             .arg(r.versao));
-        if (hasFlag(args, "--verboso"))
+            return falha(closing::MensagemVersaoForaDaFaixa(r.versao));
+        if (p.isSet(verboso))
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.linhas, relogio.elapsed() / 1000.0);
         return 0;
     });

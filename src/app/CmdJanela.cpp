@@ -18,12 +18,6 @@
 
 namespace app {
 
-int falha(const QString& mensagem)
-{
-    std::fprintf(stderr, "%s\n", mensagem.toLocal8Bit().constData());
-    return 1;
-}
-
 namespace {
 
 using DBSyncFn = void (*)(void*, void*, void*);

@@ -3,6 +3,7 @@
 // already written the system's message to standard error.
 #include "platform/db/Connection.h"
 
+#include <QCommandLineParser>
 #include <QStringList>
 #include <functional>
 
@@ -15,8 +16,13 @@ bool hasFlag(const QStringList& args, const QString& name);
 
 int cmdDemo(const QStringList& args);     // apuracao demo [--db DB] [--escala N] [--recriar]
 int cmdJanela(int argc, char** argv);     // apuracao janela [--db DB] [--modal] [--idioma 1|2|3]
-// Writes a failure to standard error and gives the exit status 1.
+// Writes a failure to standard error (one line) and gives the exit status 1.
 int falha(const QString& mensagem);
+// Parses a command's arguments (those after the command's name) with its options; an unknown
+// option or a stray argument is refused on standard error with the list of the valid options,
+// and the answer is false (exit status 2).
+bool parseOptions(QCommandLineParser& parser, const QString& command, const QStringList& args,
+                  const QList<QCommandLineOption>& options);
 // Opens the database as the module's "Data_Base", runs the work and lets go of it; a failure
 // (opening included) becomes the system's message on standard error and exit status 1.
 int comBanco(const QString& dbSpec, const QString& nome, const std::function<int(db::Connection&)>& trabalho);

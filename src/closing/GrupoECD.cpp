@@ -322,17 +322,21 @@ void GrupoECD::btnGerarECDClick()
         return;
     }
     // 5, 6. its inputs, shown modally, released
+    m_carimbo.reset();
     if (gerador) {
         std::unique_ptr<TF_Print_Form5> janela(gerador->cria());
         entregaEntradas(*janela, gerador->entradas);
         janela->showModal();
     }
-    // 7. save, back to edit; 8, 9. stamps in the record
+    // 7. save, back to edit; 8, 9. the stamps the stored book carries, shown in the record; a
+    // window closed without a book stamps nothing.
     m_janela.Grava();
+    if (!m_carimbo)
+        return;
     if (!r.isEditing())
         r.edit();
-    r.setValue("ULTIMA_DATA_GERACAO_ECD", DataServidor().date());
-    r.setValue("USUARIO_ECD", UsuarioBanco());
+    r.setValue("ULTIMA_DATA_GERACAO_ECD", m_carimbo->data);
+    r.setValue("USUARIO_ECD", m_carimbo->usuario);
 }
 
 void GrupoECD::entregaEntradas(TF_Print_Form5& w, const QString& entradas)
@@ -416,6 +420,11 @@ void GrupoECD::mostraMensagem(bool ativa, const QString& tipoArquivo)
     QApplication::processEvents();
 }
 
-void GrupoECD::GravaArquivoECD() { m_janela.GravaArquivoECD(); }
+void GrupoECD::GravaArquivoECD(const QString& arquivo)
+{
+    const ecd::AcaoEcd::Carimbo c =
+        ecd::AcaoEcd(m_janela.Registro().connection()).gravaLivroGerado(m_janela.IdApuracao(), arquivo);
+    m_carimbo = {c.usuario, c.data};
+}
 
 } // namespace closing

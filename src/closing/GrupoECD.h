@@ -9,6 +9,8 @@
 // stamps the user and the server date in the record. While the group exists it lends the detail
 // window to the generator windows (ecd::DetalheApuracao): the closing's company, the progress
 // window and GravaArquivoECD.
+#include <QDate>
+#include <optional>
 #include "ecd/TF_ExportacaoECD_90.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataControls.h"
@@ -75,7 +77,7 @@ public:
     // ecd::DetalheApuracao
     double empresaApuracao() const override;
     void mostraMensagem(bool ativa, const QString& tipoArquivo) override;
-    void GravaArquivoECD() override;
+    void GravaArquivoECD(const QString& arquivo) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -84,6 +86,12 @@ private:
     void monta();
     void entregaEntradas(TF_Print_Form5& janela, const QString& entradas);
     TF_ApuracaoContabilDetalhe& m_janela;
+    // The stamps of the book the generator window stored, while it is open.
+    struct Carimbo {
+        QString usuario;
+        QDate data;
+    };
+    std::optional<Carimbo> m_carimbo;
 };
 
 // Builds the group into the detail window's grbECD (from montaExtensoes).

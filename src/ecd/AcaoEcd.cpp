@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "sped/GenerationRun.h"
 
 #include <QFile>
 
@@ -33,6 +34,20 @@ QString AcaoEcd::verifica(double idApuracao, const QString& caminho)
 AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, const Entradas& entradas)
 {
     Resultado r;
+    EcdInput in;
+    {
+        db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL FROM APURACAO_CONTABIL\n"
+                    " WHERE ID_APURACAO_CONTABIL = :ID",
+                    m_conn);
+        q.bind("ID", idApuracao);
+        if (q.open()) {
+            in.company = q.value(0).toLongLong();
+            in.first = q.value(1).toDate();
+            in.last = q.value(2).toDate();
+            // The login may generate this company's book and stamp the closing, as in the window.
+            sped::checkGenerationRights(m_conn, in.company);
+        }
+    }
     r.versao = verifica(idApuracao, caminho);
     if (r.versao != "9.00")
         throw RecusaEcd(RecusaEcd::Motivo::VersaoIndisponivel,
@@ -40,45 +55,43 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
                                 "esta versão do sistema gera somente o leiaute 9.00.")
                             .arg(r.versao));
 
-    EcdInput in;
-    {
-        db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL FROM APURACAO_CONTABIL\n"
-                    " WHERE ID_APURACAO_CONTABIL = :ID",
-                    m_conn);
-        q.bind("ID", idApuracao);
-        q.open();
-        in.company = q.value(0).toLongLong();
-        in.first = q.value(1).toDate();
-        in.last = q.value(2).toDate();
-    }
     in.closingId = qint64(idApuracao);
     in.output = caminho.trimmed();
     in.branchCodes = entradas.filiais ? *entradas.filiais : defaultBranchCodes(m_conn, in.company);
     in.natures = entradas.naturezas;
     in.order = entradas.ordem;
+    // The complete book is stored and the closing stamped in one transaction before the book takes
+    // the output's name.
+    in.store = [&](const QString& completo) {
+        const Carimbo c = gravaLivroGerado(idApuracao, completo);
+        r.usuario = c.usuario;
+        r.data = c.data;
+    };
     r.arquivo = EcdGenerator90(m_conn, in, entradas.progresso).generate();
+    return r;
+}
 
+AcaoEcd::Carimbo AcaoEcd::gravaLivroGerado(double idApuracao, const QString& arquivo)
+{
+    Carimbo c;
     db::inTransaction(m_conn, [&] {
-        // Stamps first, with the old copy dropped in the same statement: an update of the row
-        // after the new copy is in would carry the whole file through memory again.
-        r.data = DataServidor(m_conn).date();
-        r.usuario = UsuarioBanco(m_conn);
-        db::Query u("UPDATE APURACAO_CONTABIL SET ULTIMA_DATA_GERACAO_ECD = :DATA, USUARIO_ECD = :USUARIO,\n"
-                    "       ECD_ARQUIVO_GERADO = NULL\n"
+        c.data = DataServidor(m_conn).date();
+        c.usuario = UsuarioBanco(m_conn);
+        db::Query u("UPDATE APURACAO_CONTABIL SET ULTIMA_DATA_GERACAO_ECD = :DATA, USUARIO_ECD = :USUARIO\n"
                     " WHERE ID_APURACAO_CONTABIL = :ID",
                     m_conn);
-        u.bind("DATA", r.data).bind("USUARIO", r.usuario).bind("ID", idApuracao);
+        u.bind("DATA", c.data).bind("USUARIO", c.usuario).bind("ID", idApuracao);
         u.exec();
-        GravaArquivoECD(idApuracao, r.arquivo.finalName);
+        GravaArquivoECD(idApuracao, arquivo);
     });
-    return r;
+    return c;
 }
 
 void AcaoEcd::GravaArquivoECD(double idApuracao, const QString& caminho)
 {
+    // The bytes this run wrote replace the stored copy in the caller's transaction; a file that
+    // cannot be read fails the store and the earlier copy stays.
     QFile f(caminho);
-    if (!f.exists())
-        return;
     if (!f.open(QIODevice::ReadOnly))
         throw db::Error(QString("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
     const db::PageCacheLimit cache(m_conn, 8192);

@@ -63,13 +63,22 @@ public:
     QString verifica(double idApuracao, const QString& caminho);
 
     // Checks, generates the layout 9.00 book into `caminho`, stores it in the closing and stamps
-    // user and server date, all or nothing: a refusal raises RecusaEcd; a failed generation raises
-    // its error (EcdGenerator90.h) and leaves an earlier file at the path, the stored copy and the
-    // stamps untouched.
+    // user and server date, all or nothing: a refusal raises RecusaEcd; a login without the right
+    // to generate the company's book, and a failed generation, raise their error (EcdGenerator90.h)
+    // and leave an earlier file at the path, the stored copy and the stamps untouched.
     Resultado gerar(double idApuracao, const QString& caminho, const Entradas& entradas);
     Resultado gerar(double idApuracao, const QString& caminho) { return gerar(idApuracao, caminho, Entradas()); }
 
-    // Stores the file in the closing's ECD_ARQUIVO_GERADO; nothing when the file does not exist.
+    // Stores a generated book in the closing and stamps the closing with the database user and
+    // the server date, in one transaction: both change or neither does. Answers the stamps.
+    struct Carimbo {
+        QString usuario;
+        QDate data;
+    };
+    Carimbo gravaLivroGerado(double idApuracao, const QString& arquivo);
+
+    // Stores the file in the closing's ECD_ARQUIVO_GERADO (in the caller's transaction, if any);
+    // db::Error when the file cannot be read, and the stored copy stays as it was.
     void GravaArquivoECD(double idApuracao, const QString& caminho);
 
 private:

@@ -1,6 +1,7 @@
 #include "EcdFiles.h"
 
 #include "platform/db/Error.h"
+#include "sped/GenerationRun.h"
 
 #include <QFile>
 #include <cstring>
@@ -9,17 +10,6 @@
 #include <system_error>
 
 namespace ecd {
-
-FileNames FileNames::forFile(const QString& finalName, const QDateTime& now)
-{
-    FileNames f;
-    f.finalName = finalName;
-    const int txt = finalName.indexOf(".txt");
-    f.working = txt >= 0 ? QString(finalName).replace(txt, 4, "_BKP.txt") : finalName + "_BKP.txt";
-    const int bkp = f.working.lastIndexOf("_BKP.txt", -1, Qt::CaseInsensitive);
-    f.stamped = QString(f.working).replace(bkp, 8, now.toString("ddMMyyyyHHmm") + ".txt");
-    return f;
-}
 
 QString SubstituiMarcador(const QString& line, const QString& placeholder, const QString& value)
 {
@@ -75,7 +65,7 @@ public:
         if (!m_pending.isEmpty())
             endTargetLine();
         if (!m_out.flush())
-            throw db::Error(m_out.errorString());
+            throw db::Error(sped::fileErrorText(m_out.fileName(), m_out.errorString()));
     }
 
 private:
@@ -93,7 +83,7 @@ private:
     void write(const char* data, qint64 n)
     {
         if (n > 0 && m_out.write(data, n) != n)
-            throw db::Error(m_out.errorString());
+            throw db::Error(sped::fileErrorText(m_out.fileName(), m_out.errorString()));
     }
 
     QFile& m_out;
@@ -110,20 +100,20 @@ void assemble(const QString& from, const QString& to, const Targets& targets, co
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        throw db::Error(in.errorString());
+        throw db::Error(QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(from, in.errorString()));
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::Error(out.errorString());
+        throw db::Error(sped::fileErrorText(to, out.errorString()));
     LineFiller filler(out, targets);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     auto copy = [&](qint64 offset, qint64 length) {
         if (!in.seek(offset))
-            throw db::Error(in.errorString());
+            throw db::Error(QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(from, in.errorString()));
         while (length != 0) {
             const qint64 want = length < 0 ? buffer.size() : std::min<qint64>(length, buffer.size());
             const qint64 got = in.read(buffer.data(), want);
             if (got < 0)
-                throw db::Error(in.errorString());
+                throw db::Error(QString::fromUtf8("Não foi possível ler o arquivo \"%1\": %2").arg(from, in.errorString()));
             if (got == 0) {
                 if (length > 0)
                     throw db::Error(QString("Fim inesperado do arquivo \"%1\".").arg(from));
@@ -144,6 +134,8 @@ void assemble(const QString& from, const QString& to, const Targets& targets, co
     }
     filler.finish();
     out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw db::Error(sped::fileErrorText(to, out.errorString()));
 }
 
 // One rename replaces a file: it is either the old one or the complete new one.
@@ -165,8 +157,7 @@ void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900
                                  {posJ900, {"QTD_LIN_J900", valorJ900}},
                                  {posI990, {"QTD_LIN_I990", valorI990}}};
         assemble(files.working, files.stamped, targets, pieces);
-        replaceFile(files.stamped, files.finalName);
-    } catch (const db::Error&) {
+    } catch (const db::Error& e) {
         QFile::remove(files.stamped);
         // The working file is kept for the counts to be put in by hand: its records go in their
         // final order first, so that only the counts are missing.
@@ -179,17 +170,18 @@ void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900
                 QFile::remove(ordered);
             }
         }
-        throw db::Error(QString("Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
-                                "Substitua manualmente as palavras \"QTD_LIN_I030\"  por %1\r"
-                                ", \"QTD_LIN_J900\" por %2\r"
-                                ", \"QTD_LIN_I990\" por %3\r"
-                                ", \"QTD_LIN_9900\" por %4")
-                            .arg(valorI030)
-                            .arg(valorJ900)
-                            .arg(valorI990)
-                            .arg(qtd9900));
+        // The cause first, then what the user can do about it.
+        throw db::Error(e.message() + "\r"
+                        + QString("Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
+                                  "Substitua manualmente as palavras \"QTD_LIN_I030\"  por %1\r"
+                                  ", \"QTD_LIN_J900\" por %2\r"
+                                  ", \"QTD_LIN_I990\" por %3\r"
+                                  ", \"QTD_LIN_9900\" por %4")
+                              .arg(valorI030)
+                              .arg(valorJ900)
+                              .arg(valorI990)
+                              .arg(qtd9900));
     }
-    QFile::remove(files.working);
 }
 
 } // namespace ecd

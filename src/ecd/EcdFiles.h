@@ -1,12 +1,10 @@
 #pragma once
 // The three files of an ECD generation, all in the output's folder:
-//  - the working file, written record by record ("ECD_BKP.txt" for "ECD.txt");
-//  - the time-stamped file, the working file rewritten with the line counts filled in
-//    ("ECD141220261532.txt" at 15:32 on 14/12/2026);
-//  - the final file, which the time-stamped file replaces in one rename once it is complete.
-// A name without ".txt" keeps the three apart: "ECD" -> "ECD_BKP.txt", "ECD<stamp>.txt", "ECD".
+//  - the working file, written record by record;
+//  - the complete file, the working file rewritten with the line counts filled in;
+//  - the final file, which the complete file replaces in one rename once the closing stored it.
+// The working and complete files have names unique to the run (sped::GenerationRun).
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -15,8 +13,7 @@ namespace ecd {
 struct FileNames {
     QString finalName;
     QString working;
-    QString stamped;
-    static FileNames forFile(const QString& finalName, const QDateTime& now);
+    QString stamped;  // the complete file
 };
 
 // The line with the first occurrence of the placeholder replaced by the value; unchanged when the
@@ -33,13 +30,13 @@ struct FilePiece {
     static FilePiece text(QByteArray bytes) { return {0, 0, true, std::move(bytes)}; }
 };
 
-// Rewrites the working file into the time-stamped file with "QTD_LIN_I030" (at line posI030),
-// "QTD_LIN_J900" (at posJ900) and "QTD_LIN_I990" (at posI990) replaced by their values, then moves
-// it over the final file and deletes the working file. Positions are lines of the final file,
-// from 1. The final file is the working file as it stands, or, when `pieces` are given, those
-// pieces in their order (the generator puts records written out of order in place this way).
-// On failure the final file is left as it was, the time-stamped file is removed, the working
-// file is kept, and db::Error says which counts to put in by hand (qtd9900: the 9900 lines).
+// Rewrites the working file into the complete file with "QTD_LIN_I030" (at line posI030),
+// "QTD_LIN_J900" (at posJ900) and "QTD_LIN_I990" (at posI990) replaced by their values. Positions
+// are lines of the complete file, from 1. The complete file is the working file as it stands, or,
+// when `pieces` are given, those pieces in their order (the generator puts records written out of
+// order in place this way). On failure the complete file is removed, the working file is left in
+// its final order, and db::Error gives the cause and then which counts to put in by hand
+// (qtd9900: the 9900 lines).
 void SubstituiTotalizadores(const FileNames& files, int valorI030, int valorJ900, int posI990, int posJ900,
                             int posI030, int valorI990, int qtd9900, const std::vector<FilePiece>& pieces = {});
 

@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "sped/GenerationRun.h"
 
 #include <QFile>
 
@@ -152,6 +153,7 @@ QString EcdGenerator90::inBranches(const QString& expr) const
 
 void EcdGenerator90::checkInputs()
 {
+    checkBookData(m_conn, m_in.closingId, m_in.company);
     const QDate min(2014, 1, 1);
     if (!m_in.first.isValid() || !m_in.last.isValid() || m_in.last < min || m_in.first < min)
         throw db::Error("Período não permitido nesta versão. Para datas até 31/12/2013 utilizar a versão anterior "
@@ -229,6 +231,9 @@ void EcdGenerator90::fillBranchKeys()
     };
     m_branches = readKey(3);
     m_consolidatedBranches = readKey(4);
+    // A book of no branch has no balances and no entries, and would replace the stored one.
+    if (m_branches.ids().empty())
+        throw db::Error(QString::fromUtf8("Nenhuma filial informada! Informe ao menos uma filial (0 = matriz)."));
 }
 
 // ---- the run ----
@@ -236,28 +241,22 @@ void EcdGenerator90::fillBranchKeys()
 EcdResult EcdGenerator90::generate()
 {
     checkInputs();
-    {
-        db::Query q("SELECT CONTADOR_NOME FROM CONFIGURACAO_EXERCICIO\n"
-                    " WHERE CODIGO_EMPRESA = :EMPRESA\n"
-                    "   AND DATA_INICIO >= :DATA_INICIAL AND DATA_INICIO <= :DATA_FINAL\n"
-                    "   AND DATA_FINAL >= :DATA_INICIAL AND DATA_FINAL <= :DATA_FINAL\n"
-                    " ORDER BY DATA_INICIO, ID_CONFIGURACAO_EXERCICIO",
-                    m_conn);
-        q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
-        m_contadorNome = q.open() ? str(q.value(0)) : QString();
-    }
-
-    m_files = FileNames::forFile(m_in.output, QDateTime::currentDateTime());
+    sped::GenerationRun run(m_conn, sped::Book::ECD, m_in.closingId, m_in.output);
+    m_files.finalName = run.output();
+    m_files.working = run.workingFile();
+    m_files.stamped = run.workingFile();
     // The run reads much of the database once: a small page cache keeps its memory flat.
     const db::PageCacheLimit cache(m_conn, 8192);
     try {
         tick("ECD", true);
         m_w = std::make_unique<RecordWriter>(m_files.working);
-        db::inTransaction(m_conn, [&] { write(); });
+        db::inReadSnapshot(m_conn, [&] {
+            readAccountant();
+            write();
+        });
         m_w->close();
     } catch (const std::exception& e) {
         m_w.reset();
-        QFile::remove(m_files.working);
         throw db::Error(QString(GenerationError) + "\r" + db::exceptionText(e));
     }
     EcdResult r;
@@ -283,10 +282,28 @@ EcdResult EcdGenerator90::generate()
         }
         pieces.push_back(FilePiece::range(at, -1));
     }
-    SubstituiTotalizadores(m_files, r.totalLines, r.totalLines, m_posI990 + shift, m_posJ900 + shift, m_posI030,
-                           r.blockI, r.lines9900, pieces);
+    try {
+        SubstituiTotalizadores(m_files, r.totalLines, r.totalLines, m_posI990 + shift, m_posJ900 + shift, m_posI030,
+                               r.blockI, r.lines9900, pieces);
+    } catch (const db::Error& e) {
+        const QString kept = run.keep(m_files.working);
+        throw db::Error(e.message() + QString::fromUtf8(" no arquivo \"%1\".").arg(kept));
+    }
+    run.finish(m_files.stamped, m_in.store);
     tick("ECD", true);
     return r;
+}
+
+void EcdGenerator90::readAccountant()
+{
+    db::Query q("SELECT CONTADOR_NOME FROM CONFIGURACAO_EXERCICIO\n"
+                " WHERE CODIGO_EMPRESA = :EMPRESA\n"
+                "   AND DATA_INICIO >= :DATA_INICIAL AND DATA_INICIO <= :DATA_FINAL\n"
+                "   AND DATA_FINAL >= :DATA_INICIAL AND DATA_FINAL <= :DATA_FINAL\n"
+                " ORDER BY DATA_INICIO, ID_CONFIGURACAO_EXERCICIO",
+                m_conn);
+    q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+    m_contadorNome = q.open() ? str(q.value(0)) : QString();
 }
 
 void EcdGenerator90::write()

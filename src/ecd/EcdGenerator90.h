@@ -7,9 +7,13 @@
 // the chart in memory; the entries (I200/I250) and the auxiliary ledger (I550) stream through one
 // ordered pass each. Nothing of the file is held in memory.
 //
+// One run of a closing at a time (sped::GenerationRun); everything is read in one snapshot of the
+// database.
+//
 // Failures are db::Error with the system's message:
 //  - bad input (period before 2014, unregistered branch, reversed dates, no order number, no
-//    output file): the message alone, nothing written;
+//    output file, an output that may not be written, another run of the closing under way): the
+//    message alone, nothing written;
 //  - anything that fails while writing: "Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo
 //    o erro retornado." + CR + the cause; the working file is removed and an earlier final file is
 //    left as it was.
@@ -43,6 +47,10 @@ struct EcdInput {
     QString order;                 // "Ordem": NUM_ORD of I030 and J900, as typed
     QString output;                // full name of the final file
     qint64 closingId = 0;          // ID_APURACAO_CONTABIL
+    // Stores the complete book in the closing and stamps it, committing its own transaction, before
+    // the book takes the output's name; a failure there leaves the output as it was. None: the
+    // file only.
+    std::function<void(const QString& completeFile)> store;
 };
 
 // Progress of a run: a short text of the step and the number of lines written so far. Called at
@@ -92,6 +100,7 @@ private:
 
     void checkInputs();
     void fillBranchKeys();
+    void readAccountant();
     void write();
 
     void block0();

@@ -422,6 +422,8 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
     in.order = Edit2->text();
     in.output = arquivoFinal();
     in.closingId = qint64(vIdApuracaoContabil);
+    if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
+        in.store = [d](const QString& arquivo) { d->GravaArquivoECD(arquivo); };
 
     // The progress window shows once the inputs passed the generator's checks (its first notice).
     bool mostrando = false;
@@ -443,16 +445,15 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
             focaErro(texto);
             throw db::Abort();
         }
-        if (texto.startsWith(QStringLiteral("Erro ao Substituir totalizadores"))) {
-            // The final file was not rewritten: nothing new to store in the closing.
+        if (texto.contains(QStringLiteral("Erro ao Substituir totalizadores"))) {
+            // The final file was not rewritten: nothing new was stored in the closing.
             ui::Dialogs::information(texto);
             throw db::Abort();
         }
         throw;
     }
+    gerado = true;
     if (mostrando)
         mostraMensagem(false);
     ui::Dialogs::information(t("Processamento Concluído!"));
-    if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
-        d->GravaArquivoECD();
 }

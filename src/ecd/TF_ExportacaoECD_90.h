@@ -33,8 +33,9 @@ public:
     virtual double empresaApuracao() const = 0;
     // The detail window's progress window ("Gerando arquivo " + tipoArquivo).
     virtual void mostraMensagem(bool ativa, const QString& tipoArquivo) = 0;
-    // Stores the file named in the detail window's path box in the closing.
-    virtual void GravaArquivoECD() = 0;
+    // Stores the complete book (a file of this run, before it takes the output's name) in the
+    // closing and stamps the closing, in one transaction; db::Error leaves both as they were.
+    virtual void GravaArquivoECD(const QString& arquivo) = 0;
 };
 
 // The detail window in use (null when there is none); the closing side sets and clears it.
@@ -61,6 +62,7 @@ public:
 
     double vIdApuracaoContabil = 0;   // the closing's ID_APURACAO_CONTABIL; 0 after creation
     double empresa = 0;               // company the branch list was last filled for
+    bool gerado = false;              // a book was generated (and stored) by this window
 
     db::Dataset Q_Empresa;            // CODIGO_EMPRESA, RAZAO_SOCIAL, EMPRESA, CGC, ..., FORMA_ESCRITURACAO_SPED
     ui::DBLookupCombo* DBLookupComboBox1;

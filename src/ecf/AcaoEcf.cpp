@@ -1,9 +1,11 @@
 #include "AcaoEcf.h"
 
 #include "TF_ExportacaoECF_9.h"
+#include "platform/db/Cursor.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "sped/GenerationRun.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -85,6 +87,8 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
         throw RecusaEcf(RecusaEcf::Motivo::NaoFechada, QString::fromUtf8(MsgNaoFechada));
     if (caminho.trimmed().isEmpty())
         throw RecusaEcf(RecusaEcf::Motivo::SemCaminho, QString::fromUtf8(MsgSemCaminho));
+    // The login may generate this company's book and stamp the closing.
+    sped::checkGenerationRights(m_conn, antes.empresa);
 
     if (janela.gravaRegistro)
         janela.gravaRegistro();
@@ -106,27 +110,32 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
                                 "Este sistema gera o leiaute 0009 (ano-calendário 2022).")
                             .arg(r.versao));
 
+    // One run of the closing's ECF at a time; the output checked; the file written under a working
+    // name, from one snapshot of the database; stored with the stamps; then put in place.
+    sped::GenerationRun run(m_conn, sped::Book::ECF, qint64(idApuracao), caminho);
+    const QString trabalho = run.workingFile();
     TF_ExportacaoECF_9 gerador(m_conn);
     if (janela.progresso)
         gerador.setProgresso(janela.progresso);
-    gerador.GerarArquivoECF(idApuracao, double(a.empresa), caminho);
+    db::inReadSnapshot(m_conn, [&] { gerador.GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
     r.linhas = gerador.contadores().total();
 
-    // The complete file replaces the closing's stored copy; the closing is stamped with the
-    // database user and the server date, in one transaction.
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw db::Error(QString("Não foi possível ler o arquivo gerado \"%1\": %2").arg(caminho, arquivo.errorString()));
-    const QByteArray conteudo = arquivo.readAll();
-    arquivo.close();
-    r.usuario = UsuarioBanco(m_conn);
-    r.data = DataServidor(m_conn).date();
-    db::inTransaction(m_conn, [&] {
-        db::Query::run("UPDATE APURACAO_CONTABIL SET ECF_ARQUIVO_GERADO = :ARQUIVO, USUARIO_ECF = :USUARIO,\n"
-                       "       ULTIMA_DATA_GERACAO_ECF = :DATA\n"
-                       " WHERE ID_APURACAO_CONTABIL = :ID",
-                       {{"ARQUIVO", conteudo}, {"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}},
-                       m_conn);
+    // The complete file replaces the closing's stored copy and the closing is stamped with the
+    // database user and the server date, in one transaction, before the file takes its name.
+    run.finish(trabalho, [&](const QString& arquivo) {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            throw db::Error(QString("Não foi possível ler o arquivo gerado \"%1\": %2").arg(arquivo, f.errorString()));
+        db::inTransaction(m_conn, [&] {
+            r.usuario = UsuarioBanco(m_conn);
+            r.data = DataServidor(m_conn).date();
+            db::Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = :USUARIO, ULTIMA_DATA_GERACAO_ECF = :DATA\n"
+                           " WHERE ID_APURACAO_CONTABIL = :ID",
+                           {{"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}}, m_conn);
+            const db::PageCacheLimit cache(m_conn, 8192);
+            db::storeLargeValue(m_conn, "APURACAO_CONTABIL", "ECF_ARQUIVO_GERADO", "ID_APURACAO_CONTABIL",
+                                qlonglong(idApuracao), f);
+        });
     });
     r.situacao = Situacao::Gerado;
 

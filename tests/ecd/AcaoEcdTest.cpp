@@ -164,11 +164,11 @@ TEST_P(AcaoEcdTest, FailedRunLeavesTheEarlierFileAndStoredCopy)
               "ANTES");
 }
 
-TEST_P(AcaoEcdTest, OutputIntoAMissingFolderIsAGenerationError)
+TEST_P(AcaoEcdTest, OutputIntoAMissingFolderIsRefused)
 {
     m_path = m_dir.filePath("nao/existe/ECD.txt");
     const QString message = generate();
-    EXPECT_TRUE(message.startsWith(GenerationError)) << message.toStdString();
+    EXPECT_EQ(message, QString::fromUtf8("Operação não permitida! A pasta \"%1\" não existe.").arg(m_dir.filePath("nao/existe")));
     EXPECT_TRUE(stored().isNull());
 }
 

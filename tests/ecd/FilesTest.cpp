@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,29 +24,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-} // namespace
-
-TEST(EcdFiles, NamesOfTheThreeFiles)
+// The files of a run in a folder (the run itself names them, see tests/sped).
+FileNames filesIn(const QTemporaryDir& dir)
 {
-    const QDateTime at(QDate(2026, 12, 14), QTime(15, 32));
-    const struct {
-        const char *final, *working, *stamped;
-    } cases[] = {
-        {"/dados/ECD.txt", "/dados/ECD_BKP.txt", "/dados/ECD141220261532.txt"},
-        {"/dados/livro.TXT.txt", "/dados/livro.TXT_BKP.txt", "/dados/livro.TXT141220261532.txt"},
-        // Without ".txt" the three stay apart.
-        {"/dados/ECD", "/dados/ECD_BKP.txt", "/dados/ECD141220261532.txt"},
-        {"/dados/a.txt.d/ECD.txt", "/dados/a_BKP.txt.d/ECD.txt", "/dados/a141220261532.txt.d/ECD.txt"},
-    };
-    for (const auto& c : cases) {
-        const FileNames f = FileNames::forFile(c.final, at);
-        EXPECT_EQ(f.finalName, c.final);
-        EXPECT_EQ(f.working, c.working);
-        EXPECT_EQ(f.stamped, c.stamped);
-        EXPECT_NE(f.working, f.finalName);
-        EXPECT_NE(f.stamped, f.finalName);
-    }
+    return {dir.filePath("ECD.txt"), dir.filePath("ECD.txt.apuracao-AAAAAA.tmp"),
+            dir.filePath("ECD.txt.apuracao-BBBBBB.tmp")};
 }
+} // namespace
 
 TEST(EcdFiles, SubstituiMarcadorReplacesTheFirstOccurrence)
 {
@@ -82,20 +67,20 @@ TEST(EcdFiles, WriterCountsRecordsBlocksAndPhysicalLines)
 TEST(EcdFiles, RewriteFillsTheCountsAtTheirLines)
 {
     QTemporaryDir dir;
-    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    const FileNames f = filesIn(dir);
     writeFile(f.finalName, "old\r\n");
     // The placeholders also stand on other lines, where they must stay.
     writeFile(f.working, "|I030|QTD_LIN_I030|\r\n|X|QTD_LIN_I030|\r\n|I990|QTD_LIN_I990|\r\n|J900|QTD_LIN_J900|\r\n");
     SubstituiTotalizadores(f, 40, 41, 3, 4, 1, 7, 2);
-    EXPECT_EQ(readAll(f.finalName), QByteArray("|I030|40|\r\n|X|QTD_LIN_I030|\r\n|I990|7|\r\n|J900|41|\r\n"));
-    EXPECT_FALSE(QFile::exists(f.working));
-    EXPECT_FALSE(QFile::exists(f.stamped));
+    EXPECT_EQ(readAll(f.stamped), QByteArray("|I030|40|\r\n|X|QTD_LIN_I030|\r\n|I990|7|\r\n|J900|41|\r\n"));
+    // The final file changes only when the run puts the complete file in place.
+    EXPECT_EQ(readAll(f.finalName), QByteArray("old\r\n"));
 }
 
 TEST(EcdFiles, RewritePutsPiecesInTheirOrderAndCountsLinesOfTheResult)
 {
     QTemporaryDir dir;
-    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    const FileNames f = filesIn(dir);
     // Working file: head (2 lines), day B (1 line), day A (2 lines), tail (2 lines).
     const QByteArray head = "|I030|QTD_LIN_I030|\r\n|I050|x|\r\n", dayB = "|I200|B|\r\n",
                      dayA = "|I200|A|\r\n|I250|QTD_LIN_I990|\r\n", tail = "|I990|QTD_LIN_I990|\r\n|J900|QTD_LIN_J900|\r\n";
@@ -104,36 +89,52 @@ TEST(EcdFiles, RewritePutsPiecesInTheirOrderAndCountsLinesOfTheResult)
     SubstituiTotalizadores(f, 40, 41, 7, 8, 1, 7, 2,
                            {FilePiece::range(0, head.size()), FilePiece::text("|I075|1|h|\r\n"),
                             FilePiece::range(a, dayA.size()), FilePiece::range(b, dayB.size()), FilePiece::range(t, -1)});
-    EXPECT_EQ(readAll(f.finalName), QByteArray("|I030|40|\r\n|I050|x|\r\n|I075|1|h|\r\n|I200|A|\r\n"
-                                               "|I250|QTD_LIN_I990|\r\n|I200|B|\r\n|I990|7|\r\n|J900|41|\r\n"));
-    EXPECT_FALSE(QFile::exists(f.working));
+    EXPECT_EQ(readAll(f.stamped), QByteArray("|I030|40|\r\n|I050|x|\r\n|I075|1|h|\r\n|I200|A|\r\n"
+                                             "|I250|QTD_LIN_I990|\r\n|I200|B|\r\n|I990|7|\r\n|J900|41|\r\n"));
 }
 
-TEST(EcdFiles, FailedRewriteLeavesTheFinalFileAndTellsTheCounts)
+TEST(EcdFiles, FailedRewriteNamesItsCauseThenTellsTheCounts)
 {
     QTemporaryDir dir;
-    // The final name is a folder: the move cannot replace it.
-    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("ECD.txt/inside"));
+    const FileNames f = filesIn(dir);
     writeFile(f.working, "|I030|QTD_LIN_I030|\r\n");
-    try {
-        SubstituiTotalizadores(f, 40, 41, 3, 4, 1, 7, 9);
-        FAIL() << "no error";
-    } catch (const db::Error& e) {
-        EXPECT_EQ(e.message(), "Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
-                               "Substitua manualmente as palavras \"QTD_LIN_I030\"  por 40\r"
-                               ", \"QTD_LIN_J900\" por 41\r, \"QTD_LIN_I990\" por 7\r, \"QTD_LIN_9900\" por 9");
+    const QString hint = "Erro ao Substituir totalizadores do arquivo, devido ao tamanho do mesmo. \r"
+                         "Substitua manualmente as palavras \"QTD_LIN_I030\"  por 40\r"
+                         ", \"QTD_LIN_J900\" por 41\r, \"QTD_LIN_I990\" por 7\r, \"QTD_LIN_9900\" por 9";
+    // The complete file cannot be written: a full disk (a link to the device that is always full;
+    // the failed rewrite removes the link, never the device), a folder in its place.
+    const struct {
+        QString complete;
+        QString cause;
+    } cases[] = {
+        {dir.filePath("cheio"), QString::fromUtf8("disco cheio")},
+        {dir.filePath("pasta"), QString::fromUtf8("Não foi possível gravar o arquivo")},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pasta"));
+    QFile::link("/dev/full", dir.filePath("cheio"));
+    for (const auto& c : cases) {
+        if (!QFileInfo::exists(c.complete))
+            continue;
+        FileNames g = f;
+        g.stamped = c.complete;
+        try {
+            SubstituiTotalizadores(g, 40, 41, 3, 4, 1, 7, 9);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            const QStringList parts = e.message().split('\r');
+            EXPECT_TRUE(parts.first().contains(c.cause)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("\r" + hint)) << e.message().toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(f.working));
     }
-    EXPECT_TRUE(QDir(f.finalName).exists("inside"));
-    EXPECT_TRUE(QFile::exists(f.working));
-    EXPECT_FALSE(QFile::exists(f.stamped));
 }
 
 TEST(EcdFiles, FailedRewriteLeavesTheWorkingFileInItsFinalOrder)
 {
     QTemporaryDir dir;
-    const FileNames f = FileNames::forFile(dir.filePath("ECD.txt"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("ECD.txt/inside"));
+    FileNames f = filesIn(dir);
+    f.stamped = dir.filePath("pasta");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pasta/inside"));
     writeFile(f.working, "|I030|QTD_LIN_I030|\r\n|I200|B|\r\n|I200|A|\r\n|I990|QTD_LIN_I990|\r\n");
     EXPECT_THROW(SubstituiTotalizadores(f, 5, 5, 5, 6, 1, 5, 1,
                                         {FilePiece::range(0, 21), FilePiece::text("|I075|1|h|\r\n"),
@@ -142,6 +143,5 @@ TEST(EcdFiles, FailedRewriteLeavesTheWorkingFileInItsFinalOrder)
     // Only the counts are left to put in by hand.
     EXPECT_EQ(readAll(f.working), QByteArray("|I030|QTD_LIN_I030|\r\n|I075|1|h|\r\n|I200|A|\r\n|I200|B|\r\n"
                                              "|I990|QTD_LIN_I990|\r\n"));
-    EXPECT_FALSE(QFile::exists(f.stamped));
     EXPECT_FALSE(QFile::exists(f.working + ".ordem"));
 }

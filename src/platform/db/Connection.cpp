@@ -178,6 +178,18 @@ void Connection::startTransaction()
     m_db.driver()->setProperty(TxProperty, true);
 }
 
+void Connection::startReadSnapshot()
+{
+    startTransaction();
+    try {
+        for (const QString& sql : dialect().readSnapshotStatements())
+            exec(sql);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
 void Connection::commit()
 {
     if (!qt().commit()) {

@@ -42,6 +42,9 @@ public:
     // Transactions: start only when none is running.
     bool inTransaction() const;
     void startTransaction();
+    // A transaction that reads one snapshot of the database and writes nothing but the session's
+    // temporary tables (see inReadSnapshot).
+    void startReadSnapshot();
     void commit();
     void rollback();
 
@@ -67,6 +70,26 @@ void inTransaction(Connection& c, F&& work)
     const bool mine = !c.inTransaction();
     if (mine)
         c.startTransaction();
+    try {
+        work();
+        if (mine)
+            c.commit();
+    } catch (...) {
+        if (mine && c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+// Runs work in one read-only snapshot of the database: a REPEATABLE READ READ ONLY transaction on
+// PostgreSQL, one read transaction on SQLite, so that everything read sees the same data however
+// other sessions commit meanwhile. Inside a transaction already running, the work joins it.
+template <typename F>
+void inReadSnapshot(Connection& c, F&& work)
+{
+    const bool mine = !c.inTransaction();
+    if (mine)
+        c.startReadSnapshot();
     try {
         work();
         if (mine)

@@ -61,6 +61,17 @@ public:
     {
         return "(SELECT COALESCE(USUARIO, 'ORVEX') FROM SESSAO_ORVEX WHERE ID = 1)";
     }
+    QStringList readSnapshotStatements() const override
+    {
+        // A deferred transaction reads its snapshot from its first read of the main database (the
+        // session's temporary tables are another database and take no lock on it).
+        return {"SELECT COUNT(*) FROM main.sqlite_master"};
+    }
+    QString mayUpdateSql() const override
+    {
+        // A file database has no privileges of its own: a read-only file fails on writing.
+        return "SELECT CASE WHEN :TABELA IS NULL THEN 0 ELSE 1 END";
+    }
     QString tempIndexSql(const QString& index, const QString& table, const QString& columns) const override
     {
         return QStringLiteral("CREATE INDEX IF NOT EXISTS temp.%1 ON %2 (%3)").arg(index, table, columns);
@@ -100,6 +111,15 @@ public:
     QString userExpr() const override
     {
         return "UPPER(CAST(current_user AS VARCHAR))";
+    }
+    QStringList readSnapshotStatements() const override
+    {
+        // The snapshot of a REPEATABLE READ transaction is taken by its first statement.
+        return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY", "SELECT 1"};
+    }
+    QString mayUpdateSql() const override
+    {
+        return "SELECT CASE WHEN has_table_privilege(CAST(:TABELA AS TEXT), 'UPDATE') THEN 1 ELSE 0 END";
     }
     QString tempIndexSql(const QString& index, const QString& table, const QString& columns) const override
     {

@@ -1,6 +1,7 @@
 #pragma once
 // What differs between SQLite and PostgreSQL, in one place.
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
@@ -30,6 +31,12 @@ public:
     virtual QString blobType() const = 0;
     virtual QString doubleType() const = 0;
     virtual QString timestampType() const = 0;
+    // Statements that, run first in a transaction, make it read one snapshot of the database from
+    // that moment on and write nothing but the session's temporary tables.
+    virtual QStringList readSnapshotStatements() const = 0;
+    // A query answering 1 when the session may change rows of the table named by the bound
+    // parameter :TABELA (the database's own privileges), 0 otherwise.
+    virtual QString mayUpdateSql() const = 0;
     // Insert that leaves an existing row with the same key alone.
     virtual QString insertOrIgnore(const QString& table, const QString& columns,
                                    const QString& values, const QString& keyColumns) const = 0;
