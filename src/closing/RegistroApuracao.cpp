@@ -2,10 +2,15 @@
 
 #include "ApuracaoContabilSql.h"
 #include "ConsultasApuracao.h"
+#include "FechamentoApuracao.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/hostdb/LalurPeriods.h"
+#include "platform/hostdb/Schema.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
 
 namespace closing {
 
@@ -330,6 +335,139 @@ void RegistroApuracao::MainTableBeforeDelete(db::Dataset& t)
         MostraInformacao(QString::fromUtf8(msg::ExclusaoFechada));
         throw db::Abort();
     }
+}
+
+// --- the closing's books and dependent rows ---------------------------------------------------
+
+namespace {
+
+// The e-LALUR / e-LACS / L210 periods are annual exactly when the form is "A".
+bool periodoAnual(const QVariant& forma) { return forma.toString() == QLatin1String("A"); }
+
+// The closing's e-LALUR, e-LACS and L210 rows with their accounts, entries and Part B postings (the
+// Part B accounts belong to the closing and stay). Returns the demonstration rows removed.
+int apagaLivros(db::Connection& c, qlonglong idApuracao)
+{
+    int apagadas = 0;
+    for (hostdb::lalur::Livro livro : {hostdb::lalur::Livro::Lalur, hostdb::lalur::Livro::Lacs,
+                                       hostdb::lalur::Livro::L210})
+        apagadas += hostdb::lalur::apagaPeriodos(c, livro, idApuracao);
+    return apagadas;
+}
+
+int linhasDaApuracao(const QString& tabela, double idApuracao, db::Connection& c)
+{
+    // The table name is the program's own text (the schema's catalogue), never the user's.
+    return db::Query::scalar("SELECT COUNT(*) FROM " + tabela + " WHERE ID_APURACAO_CONTABIL = :ID",
+                             {{"ID", qlonglong(idApuracao)}}, c)
+        .toInt();
+}
+
+// Every table of the schema keyed by a closing, in the catalogue's order.
+const QStringList& tabelasDaApuracao()
+{
+    static const QStringList tabelas = [] {
+        QStringList out;
+        for (const hostdb::Table& t : hostdb::tables()) {
+            if (t.name == QLatin1String("APURACAO_CONTABIL"))
+                continue;
+            for (const hostdb::Column& col : t.columns)
+                if (col.name == QLatin1String("ID_APURACAO_CONTABIL")) {
+                    out << t.name;
+                    break;
+                }
+        }
+        return out;
+    }();
+    return tabelas;
+}
+
+QString descreve(const DependentesApuracao& d)
+{
+    struct Nome {
+        const char* tabela;
+        const char* singular;
+        const char* plural;
+    };
+    static const Nome nomes[] = {
+        {"ECD_EMPRESA_CONSOLIDADA", "empresa consolidada", "empresas consolidadas"},
+        {"ECD_CONTA_CONSOLIDADA", "conta do plano de contas consolidado", "contas do plano de contas consolidado"},
+        {"ECD_VALOR_ELIMINADO", "valor eliminado", "valores eliminados"},
+        {"LANCAMENTO_EXTEMPORANEO", "lançamento extemporâneo", "lançamentos extemporâneos"},
+        {"APURACAO_LALUR", "linha do e-LALUR", "linhas do e-LALUR"},
+        {"APURACAO_LACS", "linha do e-LACS", "linhas do e-LACS"},
+        {"APURACAO_L210", "linha do L210", "linhas do L210"},
+        {"APURACAO_LALUR_CONTAS_PARTEB", "conta da parte B", "contas da parte B"},
+    };
+    for (const Nome& n : nomes)
+        if (d.tabela == QLatin1String(n.tabela))
+            return QString("%1 %2").arg(d.linhas).arg(QString::fromUtf8(d.linhas == 1 ? n.singular : n.plural));
+    return QString("%1 %2 de %3").arg(d.linhas).arg(QString::fromLatin1(d.linhas == 1 ? "registro" : "registros"),
+                                                     d.tabela);
+}
+
+} // namespace
+
+bool ConfirmaNovaFormaApuracao(db::Dataset& t, const QString& novaForma,
+                               const std::function<bool(const QString&)>& confirma)
+{
+    // A closing not yet stored has no books; a form of the same kind keeps the periods.
+    if (t.oldValue("ID_APURACAO_CONTABIL").isNull()
+        || periodoAnual(t.oldValue("ECF_FORMA_APURACAO")) == periodoAnual(novaForma))
+        return true;
+    const double id = t.oldValue("ID_APURACAO_CONTABIL").toDouble();
+    for (const LivroPeriodos& livro : LivrosPeriodos()) {
+        if (linhasDaApuracao(livro.tabela, id, t.connection()) == 0)
+            continue;
+        if (!confirma(periodoAnual(novaForma) ? livro.perguntaAnual : livro.perguntaTrimestral))
+            return false;
+    }
+    return true;
+}
+
+int ApagaPeriodosDaFormaAnterior(db::Dataset& t)
+{
+    const QVariant id = t.oldValue("ID_APURACAO_CONTABIL");
+    if (id.isNull() || periodoAnual(t.oldValue("ECF_FORMA_APURACAO")) == periodoAnual(t.value("ECF_FORMA_APURACAO")))
+        return 0;
+    int apagadas = 0;
+    db::inTransaction(t.connection(), [&] { apagadas = apagaLivros(t.connection(), id.toLongLong()); });
+    return apagadas;
+}
+
+QVector<DependentesApuracao> LeDependentesApuracao(double idApuracao, db::Connection& c)
+{
+    QVector<DependentesApuracao> out;
+    for (const QString& tabela : tabelasDaApuracao())
+        if (const int n = linhasDaApuracao(tabela, idApuracao, c); n > 0)
+            out.append({tabela, n});
+    return out;
+}
+
+QString PerguntaExclusaoApuracao(const QVector<DependentesApuracao>& dependentes)
+{
+    // The base windows' question, in the session's language.
+    QString texto = QCoreApplication::translate("TF_DetailGrid5", "Deseja excluir registro?");
+    if (dependentes.isEmpty())
+        return texto;
+    QStringList partes;
+    for (const DependentesApuracao& d : dependentes)
+        partes << descreve(d);
+    const QString ultima = partes.takeLast();
+    const QString lista = partes.isEmpty() ? ultima : partes.join(", ") + " e " + ultima;
+    return texto + QString::fromUtf8("\rSerão excluídos também os dados da apuração: ") + lista + ".";
+}
+
+void ApagaDependentesApuracao(double idApuracao, db::Connection& c)
+{
+    db::inTransaction(c, [&] {
+        // The books first, with the rows that hang on their lines; then every table keyed by the
+        // closing (the books again, already empty, and the Part B accounts among them).
+        apagaLivros(c, qlonglong(idApuracao));
+        for (const QString& tabela : tabelasDaApuracao())
+            db::Query::run("DELETE FROM " + tabela + " WHERE ID_APURACAO_CONTABIL = :ID",
+                           {{"ID", qlonglong(idApuracao)}}, c);
+    });
 }
 
 } // namespace closing

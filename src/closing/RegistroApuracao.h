@@ -10,6 +10,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QVector>
+#include <functional>
 
 namespace closing {
 
@@ -55,6 +57,38 @@ public:
 extern const char* const Titulo;
 void MostraErro(const QString& texto);
 void MostraInformacao(const QString& texto);
+
+// --- the closing's books and dependent rows, written together with the closing --------------
+
+// A change of the period form (ECF_FORMA_APURACAO) of the record being edited to `novaForma`.
+// When it leaves the form as stored, `confirma` is asked, for each book holding rows of the
+// closing in the order LALUR, LACS, L210, the book's question; false at the first answer other
+// than yes (the change is refused). Nothing is deleted here: the books go when the change is
+// saved (ApagaPeriodosDaFormaAnterior). A new closing, or a return to the stored form, asks nothing.
+bool ConfirmaNovaFormaApuracao(db::Dataset& t, const QString& novaForma,
+                               const std::function<bool(const QString&)>& confirma);
+
+// Part of the closing's save, inside its transaction, after the record was written: when the
+// period form saved differs from the form stored before (the record's old value), the closing's
+// e-LALUR, e-LACS and L210 rows go with their accounts, entries and Part B postings, so that the
+// periods are created anew in the new form. Returns the demonstration rows removed.
+int ApagaPeriodosDaFormaAnterior(db::Dataset& t);
+
+// The rows that depend on a closing: every table keyed by ID_APURACAO_CONTABIL (consolidated
+// companies, consolidated chart, eliminated values, extemporaneous entries, the e-LALUR, e-LACS
+// and L210 lines, Part B accounts, ...), with how many rows each holds for it; only tables with
+// rows.
+struct DependentesApuracao {
+    QString tabela;
+    int linhas = 0;
+};
+QVector<DependentesApuracao> LeDependentesApuracao(double idApuracao,
+                                                   db::Connection& c = db::Connection::dataBase());
+// The question before a closing is deleted, naming what goes with it.
+QString PerguntaExclusaoApuracao(const QVector<DependentesApuracao>& dependentes);
+// Part of the closing's deletion, inside its transaction: removes every row that depends on the
+// closing (the books' accounts, entries and Part B postings included).
+void ApagaDependentesApuracao(double idApuracao, db::Connection& c = db::Connection::dataBase());
 
 class RegistroApuracao {
 public:

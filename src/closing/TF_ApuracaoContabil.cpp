@@ -200,7 +200,7 @@ void TF_ApuracaoContabil::B_AlteraClick()
 void TF_ApuracaoContabil::B_ExcluiClick()
 {
     if (m_detalhe)
-        m_detalhe->ExcluiRegistro(MainTable, true);
+        m_detalhe->ExcluiApuracao(MainTable);
 }
 
 void TF_ApuracaoContabil::B_LocalizaClick()

@@ -174,8 +174,13 @@ public:
     bool ExisteApuracaoAnterior() const;
     bool ExisteApuracaoPosterior() const;
     void AtivaDesativaCampos();
-    // Validation of a change of ECF_FORMA_APURACAO (installed on the field while the window shows).
+    // Validation of a change of ECF_FORMA_APURACAO (installed on the field while the window shows):
+    // asks per book before its periods are to go, refuses at the first "No" and in the no-update
+    // mode. The books go only when the change is saved (OnCommit, in the save's transaction).
     void ValidaOuApagaApuracao(db::Field& campo, const QVariant& novoValor);
+    // Deletion of the current closing of `ds` (the list's "Exclui"): the question names what goes
+    // with it; the closing and every row that depends on it go in one transaction.
+    void ExcluiApuracao(db::Dataset& ds);
     void mostraMensagem(bool ativa, const QString& tipoArquivo);
     void AtivaCamposSCP();
     void AtivaDataSituacaoEspecial();
@@ -211,6 +216,9 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    // Inside the save's (0) or the deletion's (1) transaction: the books of a changed period form,
+    // the dependent rows of a deleted closing.
+    void OnCommit(int kind) override;
 
 private:
     void montaCabecalho();
@@ -233,6 +241,7 @@ private:
     TF_ApuracaoContabil* m_lista;
     bool m_mudandoAba = false;
     int m_abaAnterior = 0;
+    double m_apuracaoExcluida = 0;   // the closing ExcluiApuracao is deleting
 };
 
 // The one detail window of the closings list, while it exists.

@@ -12,6 +12,7 @@
 #include "platform/ui/Styling.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -225,6 +226,12 @@ void TF_ApuracaoContabilDetalhe::AtivaDesativaCampos()
     }
     rdbRespAssinante1->setEnabled(aberta);
     rdbRespAssinante2->setEnabled(aberta);
+    // Without the right to change a stored closing, its period form stays as stored (a change
+    // would take the books' deletions with it when saved).
+    if (NO_Update && Registro().state() != db::DataState::Insert) {
+        rgFormaApuracao->setEnabled(false);
+        rgFormaApuracao->setReadOnly(true);
+    }
     // 3. the output paths stay usable
     for (QLineEdit* e : {edtCaminhoECD, edtCaminhoECF}) {
         e->setEnabled(true);
@@ -282,11 +289,11 @@ void TF_ApuracaoContabilDetalhe::B_ImprimirApuracaoClick()
 void TF_ApuracaoContabilDetalhe::ValidaOuApagaApuracao(db::Field& campo, const QVariant& novoValor)
 {
     db::Dataset& t = *campo.dataset();
-    const bool aceita = closing::ApagaPeriodosParaNovaForma(
-        t.value("ID_APURACAO_CONTABIL").toDouble(), t.field("DATA_INICIAL").asDate(), novoValor.toString(),
-        [](const QString& pergunta) {
-            return ui::Dialogs::warning(pergunta, ui::Answer::Yes | ui::Answer::No) == ui::Answer::Yes;
-        });
+    const bool somenteLeitura = NO_Update && t.state() != db::DataState::Insert;
+    auto confirma = [](const QString& pergunta) {
+        return ui::Dialogs::warning(pergunta, ui::Answer::Yes | ui::Answer::No) == ui::Answer::Yes;
+    };
+    const bool aceita = !somenteLeitura && closing::ConfirmaNovaFormaApuracao(t, novoValor.toString(), confirma);
     if (aceita)
         return;
     m_mudandoAba = true;
@@ -297,6 +304,29 @@ void TF_ApuracaoContabilDetalhe::ValidaOuApagaApuracao(db::Field& campo, const Q
     if (rgFormaApuracao->isVisible())
         rgFormaApuracao->setFocus(Qt::OtherFocusReason);
     throw db::Abort();
+}
+
+void TF_ApuracaoContabilDetalhe::OnCommit(int kind)
+{
+    if (kind == 0)
+        closing::ApagaPeriodosDaFormaAnterior(Registro());
+    else if (kind == 1 && m_apuracaoExcluida > 0)
+        closing::ApagaDependentesApuracao(m_apuracaoExcluida, Registro().connection());
+}
+
+// --- deleting a closing ------------------------------------------------------------------------------
+
+void TF_ApuracaoContabilDetalhe::ExcluiApuracao(db::Dataset& ds)
+{
+    if (!ds.isActive() || ds.currentRow() < 0)
+        return;
+    const double id = ds.value("ID_APURACAO_CONTABIL").toDouble();
+    const QString pergunta =
+        closing::PerguntaExclusaoApuracao(closing::LeDependentesApuracao(id, ds.connection()));
+    const ui::Answer resposta = ui::Dialogs::confirmation(pergunta, ui::Answer::Yes | ui::Answer::No);
+    m_apuracaoExcluida = id;
+    auto esquece = qScopeGuard([this] { m_apuracaoExcluida = 0; });
+    ExcluiRegistro(ds, false, resposta);
 }
 
 // --- change of tab -----------------------------------------------------------------------------------

@@ -296,7 +296,8 @@ TEST_P(JanelaApuracaoTest, ChangingThePeriodFormAsksPerBookAndARefusalKeepsTheFo
     ASSERT_GE(m.size(), 2);
     EXPECT_EQ(m[0], t("Já existe apuração Anual, deseja apagá-la para gerar de forma trimestral para LALUR?"));
     EXPECT_EQ(m[1], t("Já existe apuração Anual, deseja apagá-la para gerar de forma trimestral para LACS??"));
-    EXPECT_EQ(linhas("APURACAO_LALUR"), 0);
+    // Asked, not deleted: the books go only when a change of the form is saved.
+    EXPECT_GT(linhas("APURACAO_LALUR"), 0);
     EXPECT_GT(linhas("APURACAO_LACS"), 0);
     EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_FORMA_APURACAO").toString(), "A");
 }

@@ -1,0 +1,224 @@
+// Deleting a closing from the closings list: the question names what goes with it, and the closing
+// and every row that depends on it (consolidation, extemporaneous entries, the e-LALUR, e-LACS and
+// L210 books with their accounts, entries and Part B postings, the Part B accounts) go in one
+// transaction; a failure deletes nothing. On both databases, with the demonstration's closings.
+#include "ClosingWindowTest.h"
+
+#include "closing/RegistroApuracao.h"
+#include "platform/db/Error.h"
+#include "platform/hostdb/Routines.h"
+#include "platform/hostdb/Schema.h"
+#include "platform/ui/Guard.h"
+
+using db::Query;
+using namespace closingtest;
+namespace demo = hostdb::demo;
+
+namespace {
+
+int conta(const QString& sql, const QMap<QString, QVariant>& p = {}) { return Query::scalar(sql, p).toInt(); }
+
+// Rows of a closing in every table keyed by a closing, and the rows of the tables that hang on
+// the books' lines, by table.
+QMap<QString, int> dependentes(double id)
+{
+    QMap<QString, int> n;
+    for (const hostdb::Table& t : hostdb::tables()) {
+        if (t.name == "APURACAO_CONTABIL")
+            continue;
+        for (const hostdb::Column& c : t.columns)
+            if (c.name == "ID_APURACAO_CONTABIL")
+                n[t.name] = conta("SELECT COUNT(*) FROM " + t.name + " WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
+    }
+    for (const char* livro : {"LALUR", "LACS"}) {
+        const QString linhas =
+            QString("(SELECT ID_APURACAO_%1 FROM APURACAO_%1 WHERE ID_APURACAO_CONTABIL = :ID)").arg(livro);
+        const QString contas = QString("(SELECT ID_APURACAO_%1_CONTAS FROM APURACAO_%1_CONTAS WHERE ID_APURACAO_%1 IN %2)")
+                                   .arg(livro, linhas);
+        n[QString("APURACAO_%1_CONTAS").arg(livro)] =
+            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_CONTAS WHERE ID_APURACAO_%1 IN %2").arg(livro, linhas),
+                  {{"ID", id}});
+        n[QString("APURACAO_%1_LANCAMENTOS").arg(livro)] =
+            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANCAMENTOS WHERE ID_APURACAO_%1_CONTAS IN %2")
+                      .arg(livro, contas),
+                  {{"ID", id}});
+        n[QString("APURACAO_%1_LANC_PARTEB").arg(livro)] =
+            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANC_PARTEB WHERE ID_APURACAO_%1 IN %2").arg(livro, linhas),
+                  {{"ID", id}});
+    }
+    return n;
+}
+
+// Rows of the tables under the books' lines whose line or account no longer exists.
+int orfaos()
+{
+    int n = 0;
+    for (const char* livro : {"LALUR", "LACS"}) {
+        n += conta(QString("SELECT COUNT(*) FROM APURACAO_%1_CONTAS C WHERE NOT EXISTS "
+                           "(SELECT 1 FROM APURACAO_%1 L WHERE L.ID_APURACAO_%1 = C.ID_APURACAO_%1)")
+                       .arg(livro));
+        n += conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANC_PARTEB P WHERE NOT EXISTS "
+                           "(SELECT 1 FROM APURACAO_%1 L WHERE L.ID_APURACAO_%1 = P.ID_APURACAO_%1)")
+                       .arg(livro));
+        n += conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANCAMENTOS E WHERE NOT EXISTS "
+                           "(SELECT 1 FROM APURACAO_%1_CONTAS C WHERE C.ID_APURACAO_%1_CONTAS = E.ID_APURACAO_%1_CONTAS)")
+                       .arg(livro));
+    }
+    return n;
+}
+
+// The open 2023 closing gets a row in every dependent table: a consolidation, an extemporaneous
+// entry, its three books, and on one line of each tax book an account with an entry and a posting
+// to a Part B account.
+void preencheApuracaoAberta()
+{
+    const double id = demo::ApuracaoAberta2023;
+    const QMap<QString, QVariant> p = {{"ID", id}};
+    Query::run("INSERT INTO ECD_EMPRESA_CONSOLIDADA (ID_ECD_EMPRESA_CONSOLIDADA, ID_APURACAO_CONTABIL, CODIGO_EMPRESA,"
+               " PARTICIPACAO, PERCENTUAL_CONSOLIDACAO) VALUES (900001, :ID, 2, 100, 100)", p);
+    for (int i : {900001, 900002})
+        Query::run("INSERT INTO ECD_CONTA_CONSOLIDADA (ID_ECD_CONTA_CONSOLIDADA, ID_APURACAO_CONTABIL,"
+                   " CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA_CONSOLIDADA) VALUES (:K, :ID, :K, 2, 1)",
+                   {{"K", i}, {"ID", id}});
+    Query::run("INSERT INTO ECD_VALOR_ELIMINADO (ID_ECD_VALOR_ELIMINADO, ID_APURACAO_CONTABIL, CODIGO_CONTA_CONTABIL,"
+               " EMPRESA_PARTICIPANTE, CONTRA_PARTIDA, VALOR, TIPO) VALUES (900001, :ID, 1, 2, 1, 50, 'C')", p);
+    Query::run("INSERT INTO LANCAMENTO_EXTEMPORANEO (ID_LANCAMENTO_EXTEMPORANEO, ID_APURACAO_CONTABIL,"
+               " ID_LANCAMENTO_CONTABIL, MOTIVO) VALUES (900001, :ID, 900001, 'Esquecido')", p);
+    for (const char* r : {"InserePeriodosLalur", "InserePeriodosLacs", "INSERE_PERIODOS_L210"})
+        hostdb::Routines::call(QString("PKG_APURACAO_CONTABIL.") + r, {id, 0, QDate(2023, 1, 1)});
+    Query::run("INSERT INTO APURACAO_LALUR_CONTAS_PARTEB (ID_LALUR_CONTAS_PARTEB, ID_APURACAO_CONTABIL, CODIGO_CONTA,"
+               " DESCRICAO, TIPO_TRIBUTO) VALUES (900001, :ID, 'PB-T', 'Parte B do teste', 'I')", p);
+    const QVariant contaContabil = Query::scalar("SELECT MIN(CODIGO_CONTA_CONTABIL) FROM CONTA_CONTABIL");
+    for (const char* livro : {"LALUR", "LACS"}) {
+        const QVariant linha = Query::scalar(
+            QString("SELECT MIN(ID_APURACAO_%1) FROM APURACAO_%1 WHERE ID_APURACAO_CONTABIL = :ID").arg(livro), p);
+        Query::run(QString("INSERT INTO APURACAO_%1_CONTAS (ID_APURACAO_%1_CONTAS, ID_APURACAO_%1, CODIGO_CONTA_CONTABIL,"
+                           " VALOR, TIPO) VALUES (900001, :L, :C, 10, 'D')").arg(livro),
+                   {{"L", linha}, {"C", contaContabil}});
+        Query::run(QString("INSERT INTO APURACAO_%1_LANCAMENTOS (ID_APURACAO_%1_LANCAMENTOS, ID_APURACAO_%1_CONTAS,"
+                           " NUMERO_LANCAMENTO) VALUES (900001, 900001, 1)").arg(livro));
+        Query::run(QString("INSERT INTO APURACAO_%1_LANC_PARTEB (ID_APURACAO_%1_LANC_PARTEB, ID_APURACAO_%1, %2,"
+                           " VALOR, TIPO) VALUES (900001, :L, 900001, 5, 'C')")
+                       .arg(livro, QString(livro) == "LALUR" ? "ID_APURACAO_LALUR_C_PARTEB"
+                                                             : "ID_APURACAO_LACS_CONTAS_PARTEB"),
+                   {{"L", linha}});
+    }
+}
+
+// The scripted dialogs, with something done when a message is shown (before it is answered).
+class DialogosComAcao : public ui::ScriptedDialogs {
+public:
+    std::function<void(const ui::Message&)> aoMostrar;
+    ui::Answer message(const ui::Message& m) override
+    {
+        if (aoMostrar)
+            aoMostrar(m);
+        return ScriptedDialogs::message(m);
+    }
+};
+
+} // namespace
+
+class ClosingDeletionTest : public ClosingWindowTest {
+protected:
+    void SetUp() override
+    {
+        ClosingWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        preencheApuracaoAberta();
+        m_antes = dependentes(demo::ApuracaoAberta2023);
+        for (const char* tabela :
+             {"ECD_EMPRESA_CONSOLIDADA", "ECD_CONTA_CONSOLIDADA", "ECD_VALOR_ELIMINADO", "LANCAMENTO_EXTEMPORANEO",
+              "APURACAO_LALUR", "APURACAO_LACS", "APURACAO_L210", "APURACAO_LALUR_CONTAS_PARTEB",
+              "APURACAO_LALUR_CONTAS", "APURACAO_LALUR_LANCAMENTOS", "APURACAO_LALUR_LANC_PARTEB",
+              "APURACAO_LACS_CONTAS", "APURACAO_LACS_LANCAMENTOS", "APURACAO_LACS_LANC_PARTEB"})
+            ASSERT_GT(m_antes.value(tabela), 0) << tabela << ": a row to lose";
+        m_outra = dependentes(demo::ApuracaoFechada2022);
+    }
+    void clicaExclui(double id)
+    {
+        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
+        m_lista->B_Exclui->click();
+    }
+
+    QMap<QString, int> m_antes;   // the 2023 closing's dependent rows
+    QMap<QString, int> m_outra;   // the 2022 closing's
+};
+
+TEST_P(ClosingDeletionTest, TheQuestionNamesWhatGoesAndEverythingGoesTogether)
+{
+    abre();
+    // Declined: everything stays.
+    dialogo().answer(ui::Answer::No);
+    clicaExclui(demo::ApuracaoAberta2023);
+    const auto& n = m_antes;
+    EXPECT_EQ(dialogo().lastText(),
+              t("Deseja excluir registro?\rSerão excluídos também os dados da apuração: "
+                "1 lançamento extemporâneo, 1 empresa consolidada, 2 contas do plano de contas consolidado, "
+                "1 valor eliminado, %1 linhas do e-LALUR, %2 linhas do e-LACS, %3 linhas do L210 e "
+                "1 conta da parte B.")
+                  .arg(n.value("APURACAO_LALUR"))
+                  .arg(n.value("APURACAO_LACS"))
+                  .arg(n.value("APURACAO_L210")));
+    EXPECT_EQ(dialogo().shown.back().kind, ui::MsgKind::Confirmation);
+    EXPECT_FALSE(armazenado(demo::ApuracaoAberta2023, "ID_APURACAO_CONTABIL").isNull());
+    EXPECT_EQ(dependentes(demo::ApuracaoAberta2023), m_antes);
+
+    dialogo().answer(ui::Answer::Yes);
+    clicaExclui(demo::ApuracaoAberta2023);
+    EXPECT_TRUE(armazenado(demo::ApuracaoAberta2023, "ID_APURACAO_CONTABIL").isNull());
+    for (auto it = m_antes.cbegin(); it != m_antes.cend(); ++it)
+        EXPECT_EQ(dependentes(demo::ApuracaoAberta2023).value(it.key()), 0) << it.key().toStdString();
+    EXPECT_EQ(orfaos(), 0);
+    EXPECT_EQ(dependentes(demo::ApuracaoFechada2022), m_outra);
+    EXPECT_EQ(m_lista->MainTable.recordCount(), 1);
+    EXPECT_FALSE(db::Connection::dataBase().inTransaction());
+}
+
+TEST_P(ClosingDeletionTest, AClosingWithoutDependentRowsIsAskedAboutPlainly)
+{
+    Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL) "
+               "VALUES (900, 1, :I, :F)", {{"I", QDate(2024, 1, 1)}, {"F", QDate(2024, 12, 31)}});
+    abre();
+    dialogo().answer(ui::Answer::Yes);
+    clicaExclui(900);
+    EXPECT_EQ(dialogo().lastText(), t("Deseja excluir registro?"));
+    EXPECT_TRUE(armazenado(900, "ID_APURACAO_CONTABIL").isNull());
+    EXPECT_EQ(dependentes(demo::ApuracaoAberta2023), m_antes);
+}
+
+TEST_P(ClosingDeletionTest, AFailureOrARefusalDeletesNothing)
+{
+    // The Part B accounts, the last rows to go, cannot: everything deleted before is given back.
+    auto dialogos = std::make_shared<DialogosComAcao>();
+    const auto anterior = ui::Dialogs::install(dialogos);
+    dialogos->aoMostrar = [](const ui::Message& m) {
+        if (m.kind == ui::MsgKind::Confirmation)
+            Query::run("ALTER TABLE APURACAO_LALUR_CONTAS_PARTEB RENAME TO PARTEB_FORA");
+    };
+    QStringList erros;
+    ui::ExceptionHandler::install([&](QObject*, const std::exception& e) { erros << db::exceptionText(e); });
+    abre();
+    dialogos->answer(ui::Answer::Yes);
+    clicaExclui(demo::ApuracaoAberta2023);
+    Query::run("ALTER TABLE PARTEB_FORA RENAME TO APURACAO_LALUR_CONTAS_PARTEB");
+    ui::ExceptionHandler::install({});
+    EXPECT_EQ(erros.size(), 1);
+    EXPECT_FALSE(db::Connection::dataBase().inTransaction());
+    EXPECT_FALSE(armazenado(demo::ApuracaoAberta2023, "ID_APURACAO_CONTABIL").isNull());
+    EXPECT_EQ(dependentes(demo::ApuracaoAberta2023), m_antes);
+    EXPECT_EQ(m_lista->MainTable.recordCount(), 2);
+    EXPECT_FALSE(m_lista->MainTable.updatesPending());
+
+    // A closed closing is refused after the question: nothing goes either.
+    dialogos->aoMostrar = nullptr;
+    dialogos->answer(ui::Answer::Yes);
+    clicaExclui(demo::ApuracaoFechada2022);
+    EXPECT_EQ(dialogos->lastText(), t(closing::msg::ExclusaoFechada));
+    EXPECT_FALSE(armazenado(demo::ApuracaoFechada2022, "ID_APURACAO_CONTABIL").isNull());
+    EXPECT_EQ(dependentes(demo::ApuracaoFechada2022), m_outra);
+    ui::Dialogs::install(anterior);
+}
+
+APURACAO_DB_TESTS(ClosingDeletionTest);
