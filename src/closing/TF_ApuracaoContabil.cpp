@@ -7,6 +7,7 @@
 #include "platform/hostdb/SharedRoutines.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -181,6 +182,17 @@ void TF_ApuracaoContabil::FormShow()
 }
 
 // --- buttons -------------------------------------------------------------------------------------
+
+void TF_ApuracaoContabil::closeEvent(QCloseEvent* e)
+{
+    TF_EntryGrid5::closeEvent(e);
+    // The base closes the window itself (FormCloseQuery, FormClose, then hidden through done())
+    // and refuses the close event, so Qt takes the window for still open: a program whose only
+    // window this is ("Sair", the window's frame) would never end. A window that did close
+    // accepts the event, as any closed window does.
+    if (!isVisible())
+        e->accept();
+}
 
 void TF_ApuracaoContabil::B_NovoClick()
 {

@@ -57,6 +57,7 @@ public:
 protected:
     void FormShow() override;
     void retranslate() override;
+    void closeEvent(QCloseEvent* e) override;
     void B_NovoClick() override;
     void B_AlteraClick() override;
     void B_ExcluiClick() override;
