@@ -153,7 +153,6 @@ QString EcdGenerator90::inBranches(const QString& expr) const
 
 void EcdGenerator90::checkInputs()
 {
-    checkBookData(m_conn, m_in.closingId, m_in.company);
     const QDate min(2014, 1, 1);
     if (!m_in.first.isValid() || !m_in.last.isValid() || m_in.last < min || m_in.first < min)
         throw db::Error("Período não permitido nesta versão. Para datas até 31/12/2013 utilizar a versão anterior "
@@ -165,6 +164,8 @@ void EcdGenerator90::checkInputs()
         throw db::Error("É necessário preencher o campo Ordem!");
     if (m_in.output.trimmed().isEmpty())
         throw db::Error("É necessário informar o Caminho onde o Arquivo será gerado!");
+    // What the book's records need of the closing and its company, before anything is written.
+    checkBookData(m_conn, m_in.closingId, m_in.company);
 }
 
 void EcdGenerator90::fillBranchKeys()

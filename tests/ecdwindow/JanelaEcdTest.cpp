@@ -143,7 +143,8 @@ TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
         EXPECT_TRUE(r.isEditing());
         EXPECT_EQ(r.value("USUARIO_ECD").toString(), UsuarioBanco());
         EXPECT_EQ(r.value("ULTIMA_DATA_GERACAO_ECD").toDate(), DataServidor().date());
-        EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").isNull());
+        // Stored with the book, in its transaction.
+        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").toString(), UsuarioBanco());
         d.B_Grava->click();
         EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").toString(), UsuarioBanco());
         EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ULTIMA_DATA_GERACAO_ECD").toDate(), DataServidor().date());
@@ -161,12 +162,12 @@ TEST_P(JanelaEcdTest, AFailedGenerationKeepsTheStoredFileAndTheGuardIsFreeAgain)
     const QByteArray anterior("|0000|LECD|ANTERIOR|\r\n");
     Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :A WHERE ID_APURACAO_CONTABIL = :ID",
                {{"A", anterior}, {"ID", demo::ApuracaoFechada2022}});
-    const QString caminho = m_pasta.filePath("falta/ECD.txt");   // a folder that does not exist
+    const QString caminho = m_pasta.filePath("ECD.txt");
     naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
         d.edtCaminhoECD->setText(caminho);
         dialogo().onModal("F_ExportacaoECD_90", [&](QDialog& dlg) {
             auto& w = static_cast<TF_ExportacaoECD_90&>(dlg);
-            w.Edit2->setText("1");
+            w.Edit2->setText("um");   // no number: the run fails while writing I030
             w.B_Visualiza->click();
             EXPECT_TRUE(dialogo().lastText().startsWith(
                 t("Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo o erro retornado.\r")));
@@ -179,13 +180,15 @@ TEST_P(JanelaEcdTest, AFailedGenerationKeepsTheStoredFileAndTheGuardIsFreeAgain)
             EXPECT_EQ(dialogo().shown.size(), antes + 1);
         });
         grupoEcd(d).btnGerarECD->click();
-        // The window closed: the closing is saved and stamped whatever happened in it.
-        EXPECT_EQ(d.Registro().value("USUARIO_ECD").toString(), UsuarioBanco());
+        // The window closed without a book: nothing is stamped.
+        EXPECT_TRUE(d.Registro().value("USUARIO_ECD").isNull());
         d.Cancela();
     });
     EXPECT_TRUE(abriuGerador());
     EXPECT_FALSE(QFile::exists(caminho));
     EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), anterior);
+    EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").isNull());
+    EXPECT_TRUE(QDir(m_pasta.path()).entryList(QDir::Files).isEmpty()) << "no working file left";
 }
 
 // --- refusals of "Gerar" and "Exportar" ----------------------------------------------------------------
@@ -228,16 +231,17 @@ TEST_P(JanelaEcdTest, VersionsWithoutAGeneratorWindow)
 {
     struct Caso {
         const char* versao;
-        bool carimba;    // an unknown version still saves and stamps; a known layout without window says so
+        bool avisa;      // a known layout without window says so; no version generates nothing either
     };
-    for (const Caso& c : {Caso{"2.00", true}, Caso{"", true}, Caso{"7.00", false}}) {
+    for (const Caso& c : {Caso{"2.00", false}, Caso{"", false}, Caso{"7.00", true}}) {
         SCOPED_TRACE(c.versao);
         naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
             d.txtVersaoECD->setText(c.versao);
             d.edtCaminhoECD->setText(m_pasta.filePath("ECD.txt"));
             grupoEcd(d).btnGerarECD->click();
-            EXPECT_EQ(d.Registro().value("USUARIO_ECD").isNull(), !c.carimba);
-            if (!c.carimba) {
+            // No book, no stamp.
+            EXPECT_TRUE(d.Registro().value("USUARIO_ECD").isNull());
+            if (c.avisa) {
                 EXPECT_TRUE(dialogo().lastText().contains("7.00"));
             }
             d.Cancela();
@@ -339,7 +343,7 @@ TEST_P(JanelaEcdTest, ALayout700SubstituteBookNeedsItsReason)
 
 // --- the generator window on its own --------------------------------------------------------------------
 
-TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnWritesEcdTxtIntoAFolder)
+TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnChecksItsInputsAndNeedsAClosing)
 {
     ASSERT_EQ(ecd::detalheApuracao(), nullptr);
     hostdb::setCurrentCompany(demo::EmpresaFilial);   // a branch's session starts on its head office
@@ -433,14 +437,11 @@ TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnWritesEcdTxtIntoAFolder)
     EXPECT_TRUE(QDir(pasta).entryList(QDir::Files).isEmpty());
     w.BotaoClicado = false;
 
-    // A folder as location: ECD.txt in it, the working file gone, nothing stored anywhere.
+    // Without a closing there is no identification of the book (record 0000) to write: refused,
+    // nothing written, nothing stored anywhere.
     w.B_Visualiza->click();
-    EXPECT_EQ(dialogo().lastText(), t("Processamento Concluído!"));
-    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList({"ECD.txt"}));
-    const QByteArray arquivo = le(QDir(pasta).filePath("ECD.txt"));
-    // Without a closing there is no 0000 row to read: the book starts with block 0's opening.
-    EXPECT_TRUE(arquivo.startsWith("|0001|0|"));
-    EXPECT_TRUE(arquivo.contains("\r\n|9999|"));
+    EXPECT_TRUE(dialogo().lastText().startsWith(t("Operação não permitida!"))) << dialogo().lastText().toStdString();
+    EXPECT_TRUE(QDir(pasta).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(w.BotaoClicado);
     EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ECD_ARQUIVO_GERADO IS NOT NULL").toInt(), 0);
 }
