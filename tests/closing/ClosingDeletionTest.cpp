@@ -2,11 +2,11 @@
 // and every row that depends on it (consolidation, extemporaneous entries, the e-LALUR, e-LACS and
 // L210 books with their accounts, entries and Part B postings, the Part B accounts) go in one
 // transaction; a failure deletes nothing. On both databases, with the demonstration's closings.
+#include "BooksFixture.h"
 #include "ClosingWindowTest.h"
 
 #include "closing/RegistroApuracao.h"
 #include "platform/db/Error.h"
-#include "platform/hostdb/Routines.h"
 #include "platform/hostdb/Schema.h"
 #include "platform/ui/Guard.h"
 
@@ -22,29 +22,13 @@ int conta(const QString& sql, const QMap<QString, QVariant>& p = {}) { return Qu
 // the books' lines, by table.
 QMap<QString, int> dependentes(double id)
 {
-    QMap<QString, int> n;
+    QMap<QString, int> n = contaLivros(id);
     for (const hostdb::Table& t : hostdb::tables()) {
         if (t.name == "APURACAO_CONTABIL")
             continue;
         for (const hostdb::Column& c : t.columns)
             if (c.name == "ID_APURACAO_CONTABIL")
                 n[t.name] = conta("SELECT COUNT(*) FROM " + t.name + " WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
-    }
-    for (const char* livro : {"LALUR", "LACS"}) {
-        const QString linhas =
-            QString("(SELECT ID_APURACAO_%1 FROM APURACAO_%1 WHERE ID_APURACAO_CONTABIL = :ID)").arg(livro);
-        const QString contas = QString("(SELECT ID_APURACAO_%1_CONTAS FROM APURACAO_%1_CONTAS WHERE ID_APURACAO_%1 IN %2)")
-                                   .arg(livro, linhas);
-        n[QString("APURACAO_%1_CONTAS").arg(livro)] =
-            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_CONTAS WHERE ID_APURACAO_%1 IN %2").arg(livro, linhas),
-                  {{"ID", id}});
-        n[QString("APURACAO_%1_LANCAMENTOS").arg(livro)] =
-            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANCAMENTOS WHERE ID_APURACAO_%1_CONTAS IN %2")
-                      .arg(livro, contas),
-                  {{"ID", id}});
-        n[QString("APURACAO_%1_LANC_PARTEB").arg(livro)] =
-            conta(QString("SELECT COUNT(*) FROM APURACAO_%1_LANC_PARTEB WHERE ID_APURACAO_%1 IN %2").arg(livro, linhas),
-                  {{"ID", id}});
     }
     return n;
 }
@@ -68,8 +52,7 @@ int orfaos()
 }
 
 // The open 2023 closing gets a row in every dependent table: a consolidation, an extemporaneous
-// entry, its three books, and on one line of each tax book an account with an entry and a posting
-// to a Part B account.
+// entry, and its books with what hangs on their lines.
 void preencheApuracaoAberta()
 {
     const double id = demo::ApuracaoAberta2023;
@@ -84,25 +67,7 @@ void preencheApuracaoAberta()
                " EMPRESA_PARTICIPANTE, CONTRA_PARTIDA, VALOR, TIPO) VALUES (900001, :ID, 1, 2, 1, 50, 'C')", p);
     Query::run("INSERT INTO LANCAMENTO_EXTEMPORANEO (ID_LANCAMENTO_EXTEMPORANEO, ID_APURACAO_CONTABIL,"
                " ID_LANCAMENTO_CONTABIL, MOTIVO) VALUES (900001, :ID, 900001, 'Esquecido')", p);
-    for (const char* r : {"InserePeriodosLalur", "InserePeriodosLacs", "INSERE_PERIODOS_L210"})
-        hostdb::Routines::call(QString("PKG_APURACAO_CONTABIL.") + r, {id, 0, QDate(2023, 1, 1)});
-    Query::run("INSERT INTO APURACAO_LALUR_CONTAS_PARTEB (ID_LALUR_CONTAS_PARTEB, ID_APURACAO_CONTABIL, CODIGO_CONTA,"
-               " DESCRICAO, TIPO_TRIBUTO) VALUES (900001, :ID, 'PB-T', 'Parte B do teste', 'I')", p);
-    const QVariant contaContabil = Query::scalar("SELECT MIN(CODIGO_CONTA_CONTABIL) FROM CONTA_CONTABIL");
-    for (const char* livro : {"LALUR", "LACS"}) {
-        const QVariant linha = Query::scalar(
-            QString("SELECT MIN(ID_APURACAO_%1) FROM APURACAO_%1 WHERE ID_APURACAO_CONTABIL = :ID").arg(livro), p);
-        Query::run(QString("INSERT INTO APURACAO_%1_CONTAS (ID_APURACAO_%1_CONTAS, ID_APURACAO_%1, CODIGO_CONTA_CONTABIL,"
-                           " VALOR, TIPO) VALUES (900001, :L, :C, 10, 'D')").arg(livro),
-                   {{"L", linha}, {"C", contaContabil}});
-        Query::run(QString("INSERT INTO APURACAO_%1_LANCAMENTOS (ID_APURACAO_%1_LANCAMENTOS, ID_APURACAO_%1_CONTAS,"
-                           " NUMERO_LANCAMENTO) VALUES (900001, 900001, 1)").arg(livro));
-        Query::run(QString("INSERT INTO APURACAO_%1_LANC_PARTEB (ID_APURACAO_%1_LANC_PARTEB, ID_APURACAO_%1, %2,"
-                           " VALOR, TIPO) VALUES (900001, :L, 900001, 5, 'C')")
-                       .arg(livro, QString(livro) == "LALUR" ? "ID_APURACAO_LALUR_C_PARTEB"
-                                                             : "ID_APURACAO_LACS_CONTAS_PARTEB"),
-                   {{"L", linha}});
-    }
+    preencheLivros(id, QDate(2023, 1, 1));
 }
 
 // The scripted dialogs, with something done when a message is shown (before it is answered).

@@ -2,72 +2,16 @@
 // asked at once, but the e-LALUR, e-LACS and L210 rows go only when the change is saved, in the
 // save's transaction. Declining, cancelling or a failed save keeps every row; a user without the
 // right to change cannot change the form. On both databases, with the demonstration's closings.
+#include "BooksFixture.h"
 #include "ClosingWindowTest.h"
 
 #include "platform/db/Error.h"
-#include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Guard.h"
 
 using db::Query;
 using namespace closingtest;
 namespace demo = hostdb::demo;
-
-namespace {
-
-// The books of a closing and what hangs on their lines: rows per table.
-const char* const TabelasDosLivros[] = {"APURACAO_LALUR", "APURACAO_LACS", "APURACAO_L210",
-                                        "APURACAO_LALUR_CONTAS", "APURACAO_LALUR_LANCAMENTOS",
-                                        "APURACAO_LALUR_LANC_PARTEB"};
-
-QMap<QString, int> contaLivros(double id)
-{
-    QMap<QString, int> n;
-    n["APURACAO_LALUR"] = Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR WHERE ID_APURACAO_CONTABIL = :ID",
-                                        {{"ID", id}}).toInt();
-    n["APURACAO_LACS"] = Query::scalar("SELECT COUNT(*) FROM APURACAO_LACS WHERE ID_APURACAO_CONTABIL = :ID",
-                                       {{"ID", id}}).toInt();
-    n["APURACAO_L210"] = Query::scalar("SELECT COUNT(*) FROM APURACAO_L210 WHERE ID_APURACAO_CONTABIL = :ID",
-                                       {{"ID", id}}).toInt();
-    const QString daApuracao = "(SELECT ID_APURACAO_LALUR FROM APURACAO_LALUR WHERE ID_APURACAO_CONTABIL = :ID)";
-    n["APURACAO_LALUR_CONTAS"] =
-        Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_CONTAS WHERE ID_APURACAO_LALUR IN " + daApuracao,
-                      {{"ID", id}}).toInt();
-    n["APURACAO_LALUR_LANCAMENTOS"] =
-        Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_LANCAMENTOS WHERE ID_APURACAO_LALUR_CONTAS IN "
-                      "(SELECT ID_APURACAO_LALUR_CONTAS FROM APURACAO_LALUR_CONTAS WHERE ID_APURACAO_LALUR IN " +
-                          daApuracao + ")",
-                      {{"ID", id}}).toInt();
-    n["APURACAO_LALUR_LANC_PARTEB"] =
-        Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_LANC_PARTEB WHERE ID_APURACAO_LALUR IN " + daApuracao,
-                      {{"ID", id}}).toInt();
-    return n;
-}
-
-// The open 2023 closing (annual) gets its three books, and one line an account with an entry and
-// a Part B posting.
-void preencheLivros()
-{
-    const double id = demo::ApuracaoAberta2023;
-    for (const char* r : {"InserePeriodosLalur", "InserePeriodosLacs", "INSERE_PERIODOS_L210"})
-        hostdb::Routines::call(QString("PKG_APURACAO_CONTABIL.") + r, {id, 0, QDate(2023, 1, 1)});
-    const QVariant linha =
-        Query::scalar("SELECT MIN(ID_APURACAO_LALUR) FROM APURACAO_LALUR WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", id}});
-    const QVariant conta = Query::scalar("SELECT MIN(CODIGO_CONTA_CONTABIL) FROM CONTA_CONTABIL");
-    Query::run("INSERT INTO APURACAO_LALUR_CONTAS (ID_APURACAO_LALUR_CONTAS, ID_APURACAO_LALUR, CODIGO_CONTA_CONTABIL,"
-               " VALOR, TIPO) VALUES (900001, :L, :C, 10, 'D')",
-               {{"L", linha}, {"C", conta}});
-    Query::run("INSERT INTO APURACAO_LALUR_LANCAMENTOS (ID_APURACAO_LALUR_LANCAMENTOS, ID_APURACAO_LALUR_CONTAS,"
-               " NUMERO_LANCAMENTO) VALUES (900001, 900001, 1)");
-    Query::run("INSERT INTO APURACAO_LALUR_CONTAS_PARTEB (ID_LALUR_CONTAS_PARTEB, ID_APURACAO_CONTABIL, CODIGO_CONTA,"
-               " DESCRICAO, TIPO_TRIBUTO) VALUES (900001, :ID, 'PB-T', 'Parte B do teste', 'I')",
-               {{"ID", id}});
-    Query::run("INSERT INTO APURACAO_LALUR_LANC_PARTEB (ID_APURACAO_LALUR_LANC_PARTEB, ID_APURACAO_LALUR,"
-               " ID_APURACAO_LALUR_C_PARTEB, VALOR, TIPO) VALUES (900001, :L, 900001, 5, 'C')",
-               {{"L", linha}});
-}
-
-} // namespace
 
 class PeriodFormChangeTest : public ClosingWindowTest {
 protected:
@@ -76,10 +20,10 @@ protected:
         ClosingWindowTest::SetUp();
         if (IsSkipped())
             return;
-        preencheLivros();
+        preencheLivros(demo::ApuracaoAberta2023, QDate(2023, 1, 1));
         m_antes = contaLivros(demo::ApuracaoAberta2023);
-        for (const char* tabela : TabelasDosLivros)
-            ASSERT_GT(m_antes.value(tabela), 0) << tabela;
+        for (auto it = m_antes.cbegin(); it != m_antes.cend(); ++it)
+            ASSERT_GT(it.value(), 0) << it.key().toStdString();
         m_outra = contaLivros(demo::ApuracaoFechada2022);
     }
 
@@ -109,8 +53,9 @@ TEST_P(PeriodFormChangeTest, TheBooksGoOnlyWhenTheChangeIsSaved)
 {
     mudaParaTrimestral([](TF_ApuracaoContabilDetalhe& d) { d.B_Grava->click(); });
     EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ECF_FORMA_APURACAO").toString(), "T");
-    for (const char* tabela : TabelasDosLivros)
-        EXPECT_EQ(contaLivros(demo::ApuracaoAberta2023).value(tabela), 0) << tabela;
+    const QMap<QString, int> depois = contaLivros(demo::ApuracaoAberta2023);
+    for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+        EXPECT_EQ(it.value(), 0) << it.key().toStdString();
     // The Part B accounts belong to the closing, not to a period: they stay.
     EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_CONTAS_PARTEB WHERE ID_LALUR_CONTAS_PARTEB = 900001")
                   .toInt(),

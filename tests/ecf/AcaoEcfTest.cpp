@@ -1,6 +1,7 @@
 // The closing's ECF action and the "apuracao ecf" command: checks in order, layout version,
 // stored copy and stamps only after a complete run.
 #include "FixtureEcf.h"
+#include "LinhasEcf.h"
 #include "support/TestDb.h"
 
 #include "ecf/AcaoEcf.h"
@@ -15,15 +16,8 @@
 using db::Query;
 using ecf::AcaoEcf;
 using ecf::RecusaEcf;
-using testsupport::DbTest;
 
 namespace {
-
-QByteArray le(const QString& caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void grava(const QString& caminho, const QByteArray& bytes)
 {
@@ -44,14 +38,11 @@ Registro registro(int id)
     return {q.value(0), q.value(1), q.value(2)};
 }
 
-class AcaoEcfTest : public DbTest {
+class AcaoEcfTest : public fixture::ExemploTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        fixture::criaEmpresaExemplo();
+        ExemploTest::SetUp();
         m_caminho = m_dir.filePath("ECF.txt");
     }
 

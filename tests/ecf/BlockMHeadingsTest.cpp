@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 using db::Query;
-using testsupport::DbTest;
 
 namespace {
 
@@ -38,14 +37,13 @@ const Linha linhas[] = {
 
 QVariant texto(const char* s) { return s ? QVariant(QString::fromLatin1(s)) : QVariant(); }
 
-class BlockMHeadings : public DbTest {
+class BlockMHeadings : public fixture::ExemploTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ExemploTest::SetUp();
         if (IsSkipped())
             return;
-        fixture::criaEmpresaExemplo();
         for (const Linha& l : linhas)
             Query::run(QString("INSERT INTO TIPO_LANCAMENTO_%1 (ID_TIPO_LANCAMENTO_%1, CODIGO_LANCAMENTO,\n"
                                "  DESCRICAO_LANCAMENTO, TIPO, TIPO_LANCAMENTO, DATA_INICIO_VALIDADE)\n"

@@ -2,6 +2,7 @@
 // postal code's registration and city) is refused before anything is written or stamped, with a
 // message that names what is missing and where to mend it; on both databases.
 #include "FixtureEcf.h"
+#include "LinhasEcf.h"
 #include "support/TestDb.h"
 
 #include "ecf/AcaoEcf.h"
@@ -16,16 +17,9 @@
 using db::Query;
 using ecf::AcaoEcf;
 using ecf::RecusaEcf;
-using testsupport::DbTest;
 using testsupport::t;
 
 namespace {
-
-QByteArray le(const QString& caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Caso {
     const char* nome;
@@ -58,14 +52,13 @@ const Caso casos[] = {
      "exclua a apuração."},
 };
 
-class CompanyDataRefusal : public DbTest {
+class CompanyDataRefusal : public fixture::ExemploTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ExemploTest::SetUp();
         if (IsSkipped())
             return;
-        fixture::criaEmpresaExemplo();
         Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL,\n"
                    "  USUARIO_FECHAMENTO, DATA_FECHAMENTO, ECF_FORMA_APURACAO, ECF_FORMA_TRIBUTACAO,\n"
                    "  ECF_FORMA_TRIB_PER, ECF_MES_BAL_RED)\n"

@@ -32,11 +32,25 @@
 //   4 company 3 (no postal code), 2022
 //   5 company 1, 2023 (layout 0010)
 //   6 company 1, 2022, open
+#include "support/TestDb.h"
+
 #include <QString>
 
 namespace fixture {
 
 void criaEmpresaExemplo();
+
+// A test on both databases that starts from the example company.
+class ExemploTest : public testsupport::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        criaEmpresaExemplo();
+    }
+};
 
 // "Indústria Exemplo Ltda" and friends, as the file writes them.
 inline const char* NomeEmpresa = "Indústria Exemplo Ltda";

@@ -11,20 +11,10 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-using testsupport::DbTest;
-
 namespace {
 
-class GeradorEcf : public DbTest {
+class GeradorEcf : public fixture::ExemploTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        fixture::criaEmpresaExemplo();
-    }
-
     // The file's lines (decoded from ISO-8859-1); every line must end in CR LF.
     QStringList gera(int apuracao, int empresa = 1)
     {

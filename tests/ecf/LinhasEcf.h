@@ -1,9 +1,18 @@
 #pragma once
 // Reading an ECF file in the tests: its lines, the lines of one record type, and the agreement of
 // block 9 and of the block closing records with the lines actually written.
+#include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+// A file's bytes (empty when it cannot be read).
+inline QByteArray le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 inline QStringList filtra(const QStringList& linhas, const QString& registro)
 {
