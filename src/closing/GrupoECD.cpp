@@ -7,6 +7,7 @@
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Styling.h"
+#include "sped/GenerationRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -227,6 +228,9 @@ void GrupoECD::btnBuscarTermoClick()
         return;
     const QString nome = QFileInfo(arquivo).fileName();
     try {
+        // The open database's files are never read: closing them would drop its locks.
+        if (sped::isOpenDatabaseFile(r.connection(), arquivo))
+            throw db::Error(t(" O arquivo escolhido é o banco de dados aberto."));
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly))
             throw db::Error(f.errorString());
@@ -399,6 +403,14 @@ void GrupoECD::btnExportarECDClick()
     if (arquivo.isNull()) {
         ui::Dialogs::warning(t("Não foi encontrado o arquivo gerado para a transmissão do SPED ECD!"), ui::Answer::Ok,
                              t(Caption));
+        return;
+    }
+    // Never over the open database, a device or a folder.
+    try {
+        sped::checkOutputPath(m_janela.Registro().connection(), caminho->text().trimmed());
+    } catch (const db::Error& e) {
+        ui::Dialogs::error(e.message(), ui::Answer::Ok, t(Caption));
+        caminho->setFocus();
         return;
     }
     // The stored file ends with its own line break; it is written back as generated, and replaces

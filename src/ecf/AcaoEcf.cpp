@@ -68,6 +68,8 @@ bool AcaoEcf::exportar(double idApuracao, const QString& caminho)
         m_conn);
     if (arquivo.isNull())
         return false;
+    // Never over the open database, a device or a folder.
+    sped::checkOutputPath(m_conn, caminho);
     // The stored file already ends with its line break; it is written back unchanged.
     QSaveFile saida(caminho);
     const QByteArray bytes = arquivo.toByteArray();

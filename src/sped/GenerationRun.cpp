@@ -117,17 +117,25 @@ void checkOutputPath(db::Connection& c, const QString& path)
         throw db::Error(t("Operação não permitida! \"%1\" não é um arquivo comum (é uma pasta, um dispositivo ou "
                           "outro tipo de arquivo): informe outro nome de arquivo.")
                             .arg(fi.absoluteFilePath()));
+    if (isOpenDatabaseFile(c, fi.absoluteFilePath()))
+        throw db::Error(t("Operação não permitida! \"%1\" é o banco de dados aberto ou um de seus arquivos: "
+                          "informe outro nome de arquivo.")
+                            .arg(fi.absoluteFilePath()));
+}
+
+bool isOpenDatabaseFile(db::Connection& c, const QString& path)
+{
     const QString dbFile = databaseFile(c);
-    if (!dbFile.isEmpty()) {
-        const QString target = resolved(fi.absoluteFilePath());
-        for (const QString& suffix : {QString(), QString("-wal"), QString("-shm"), QString("-journal"), QString("-geracao")}) {
-            const QString other = dbFile + suffix;
-            if (target == resolved(other) || sameFile(fi.absoluteFilePath(), other))
-                throw db::Error(t("Operação não permitida! \"%1\" é o banco de dados aberto ou um de seus arquivos: "
-                                  "informe outro nome de arquivo.")
-                                    .arg(fi.absoluteFilePath()));
-        }
+    if (dbFile.isEmpty() || path.trimmed().isEmpty())
+        return false;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString target = resolved(file);
+    for (const QString& suffix : {QString(), QString("-wal"), QString("-shm"), QString("-journal"), QString("-geracao")}) {
+        const QString other = dbFile + suffix;
+        if (target == resolved(other) || sameFile(file, other))
+            return true;
     }
+    return false;
 }
 
 void checkGenerationRights(db::Connection& c, qint64 company)

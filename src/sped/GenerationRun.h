@@ -26,6 +26,11 @@ enum class Book { ECD, ECF };
 
 QString bookName(Book book);
 
+// Whether a path names the open SQLite database or one of its companion files (-wal, -shm,
+// -journal, the generations' lock file), by any name. Such a file is never to be opened by the
+// program: closing it would drop the database's locks.
+bool isOpenDatabaseFile(db::Connection& c, const QString& path);
+
 // The output path a generation may write, or db::Error with the reason in the system's words.
 void checkOutputPath(db::Connection& c, const QString& path);
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -89,6 +90,21 @@ TEST_P(RunSafetyEcfTest, TheFileReadsOneSnapshotWhateverOtherSessionsCommit)
               before);
     ASSERT_EQ(messageOf([&] { ecf::AcaoEcf(conn()).gerar(1, m_path); }), "<no error>");
     EXPECT_NE(read(m_path), before) << "the change reaches the next file";
+}
+
+TEST_P(RunSafetyEcfTest, ExportingTheStoredFileNeverWritesOverTheDatabase)
+{
+    ASSERT_EQ(messageOf([&] { ecf::AcaoEcf(conn()).gerar(1, m_path); }), "<no error>");
+    QStringList outputs{m_dir.path()};
+    if (GetParam() == db::Kind::SQLite) {
+        const QString dbFile = QFileInfo(conn().qt().databaseName()).absoluteFilePath();
+        outputs << dbFile << dbFile + "-wal";
+    }
+    for (const QString& out : outputs) {
+        const QString message = messageOf([&] { ecf::AcaoEcf(conn()).exportar(1, out); });
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8("Operação não permitida!"))) << message.toStdString();
+    }
+    EXPECT_EQ(db::Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1").toInt(), 1);
 }
 
 APURACAO_DB_TESTS(RunSafetyEcfTest);
