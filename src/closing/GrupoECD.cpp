@@ -418,7 +418,7 @@ void GrupoECD::btnExportarECDClick()
     QSaveFile saida(caminho->text().trimmed());
     const QByteArray bytes = arquivo.toByteArray();
     if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
-        throw db::Error(t("Não foi possível gravar o arquivo \"%1\": %2").arg(saida.fileName(), saida.errorString()));
+        throw db::Error(sped::fileErrorText(saida.fileName(), saida.errorString()));
     ui::Dialogs::information(t("Arquivo Exportado com sucesso!"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "platform/db/Error.h"
+#include "sped/GenerationRun.h"
 
 #include <algorithm>
 
@@ -43,10 +44,15 @@ QString documentText(const QString& text)
 }
 } // namespace
 
+QString historyCode(const QString& code)
+{
+    return QString(code).replace('|', QStringLiteral("#39#39"));
+}
+
 RecordWriter::RecordWriter(const QString& path) : m_file(path)
 {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::Error(QString("Não foi possível criar o arquivo \"%1\": %2").arg(path, m_file.errorString()));
+        throw db::Error(sped::fileErrorText(path, m_file.errorString()));
     m_buffer.reserve(BufferSize + 4096);
 }
 
@@ -105,7 +111,7 @@ void RecordWriter::flush()
     if (m_buffer.isEmpty())
         return;
     if (m_file.write(m_buffer) != m_buffer.size())
-        throw db::Error(QString("Erro ao gravar o arquivo \"%1\": %2").arg(m_file.fileName(), m_file.errorString()));
+        throw db::Error(sped::fileErrorText(m_file.fileName(), m_file.errorString()));
     m_written += m_buffer.size();
     m_buffer.clear();
 }
@@ -117,7 +123,7 @@ void RecordWriter::close()
     flush();
     if (!m_file.flush()) {
         m_file.close();
-        throw db::Error(QString("Erro ao gravar o arquivo \"%1\": %2").arg(m_file.fileName(), m_file.errorString()));
+        throw db::Error(sped::fileErrorText(m_file.fileName(), m_file.errorString()));
     }
     m_file.close();
 }

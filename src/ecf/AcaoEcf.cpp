@@ -74,7 +74,7 @@ bool AcaoEcf::exportar(double idApuracao, const QString& caminho)
     QSaveFile saida(caminho);
     const QByteArray bytes = arquivo.toByteArray();
     if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
-        throw db::Error(QString("Erro de entrada/saída ao gravar o arquivo \"%1\": %2").arg(caminho, saida.errorString()));
+        throw db::Error(sped::fileErrorText(caminho, saida.errorString()));
     return true;
 }
 

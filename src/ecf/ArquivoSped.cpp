@@ -2,6 +2,7 @@
 
 #include "ecd/Format.h"
 #include "platform/db/Error.h"
+#include "sped/GenerationRun.h"
 
 #include <QFileInfo>
 
@@ -67,8 +68,7 @@ void ArquivoSped::falha()
     const QString motivo = m_arquivo->errorString();
     if (m_arquivo->isOpen())
         m_arquivo->cancelWriting();
-    throw db::Error(QString("Erro de entrada/saída ao gravar o arquivo \"%1\": %2")
-                        .arg(QFileInfo(m_caminho).absoluteFilePath(), motivo));
+    throw db::Error(sped::fileErrorText(QFileInfo(m_caminho).absoluteFilePath(), motivo));
 }
 
 } // namespace ecf
