@@ -129,6 +129,23 @@ TEST(EcdFiles, FailedRewriteNamesItsCauseThenTellsTheCounts)
     }
 }
 
+TEST(EcdFiles, TheWriterSaysAFullDiskIsFull)
+{
+    QTemporaryDir dir;
+    const QString full = dir.filePath("cheio");
+    if (!QFile::link("/dev/full", full) || !QFileInfo::exists(full))
+        GTEST_SKIP() << "no /dev/full here";
+    try {
+        RecordWriter w(full);
+        for (int i = 0; i < 100000; ++i)
+            w.write("I200", {QString::number(i), "01122023", "100", "N"});
+        w.close();
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("disco cheio"))) << e.message().toStdString();
+    }
+}
+
 TEST(EcdFiles, FailedRewriteLeavesTheWorkingFileInItsFinalOrder)
 {
     QTemporaryDir dir;
