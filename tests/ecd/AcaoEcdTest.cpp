@@ -17,6 +17,8 @@ using namespace ecdtest;
 
 namespace {
 
+using testsupport::messageOf;
+
 class AcaoEcdTest : public testsupport::DbTest {
 protected:
     void SetUp() override
@@ -28,16 +30,6 @@ protected:
     void run(const QString& sql)
     {
         db::Query::run(sql);
-    }
-    // The message of a failed action.
-    QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::Error& e) {
-            return e.message();
-        }
-        return "<no error>";
     }
     QString generate(ecd::AcaoEcd::Entradas in = {}, int id = 1)
     {

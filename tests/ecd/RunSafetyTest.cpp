@@ -24,6 +24,8 @@ using namespace ecdtest;
 
 namespace {
 
+using testsupport::messageOf;
+
 class RunSafetyTest : public testsupport::DbTest {
 protected:
     void SetUp() override
@@ -31,15 +33,6 @@ protected:
         DbTest::SetUp();
         buildFixture();
         m_path = m_dir.filePath("ECD.txt");
-    }
-    QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::Error& e) {
-            return e.message();
-        }
-        return "<no error>";
     }
     QVariant stored()
     {

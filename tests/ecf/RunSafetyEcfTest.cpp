@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::messageOf;
+
 class RunSafetyEcfTest : public testsupport::DbTest {
 protected:
     void SetUp() override
@@ -23,15 +25,6 @@ protected:
         DbTest::SetUp();
         fixture::criaEmpresaExemplo();
         m_path = m_dir.filePath("ECF.txt");
-    }
-    QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::Error& e) {
-            return e.message();
-        }
-        return "<no error>";
     }
     QByteArray read(const QString& path)
     {

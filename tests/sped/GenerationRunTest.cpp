@@ -18,17 +18,10 @@ using sped::GenerationRun;
 
 namespace {
 
+using testsupport::messageOf;
+
 class GenerationRunTest : public testsupport::DbTest {
 protected:
-    QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::Error& e) {
-            return e.message();
-        }
-        return "<no error>";
-    }
     void write(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);

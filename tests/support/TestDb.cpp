@@ -119,4 +119,14 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
+QString messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const db::Error& e) {
+        return e.message();
+    }
+    return "<no error>";
+}
+
 } // namespace testsupport

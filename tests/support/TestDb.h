@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ protected:
 
 // Ensures a QApplication exists (tests of windows); offscreen by default.
 void ensureApplication();
+
+// The system's message of a failed action (db::Error), "<no error>" when it does not fail.
+QString messageOf(const std::function<void()>& action);
 
 // A text as written in the source (UTF-8).
 inline QString t(const char* s) { return QString::fromUtf8(s); }

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace db {
 
@@ -63,13 +64,14 @@ private:
 // Takes in the cursor batches on their way on this connection's session (Cursor.cpp).
 void settleFetches(Connection& c);
 
-// Runs work in a transaction of its own unless one is already running.
-template <typename F>
-void inTransaction(Connection& c, F&& work)
+namespace detail {
+// Runs work in the transaction `start` opens, unless one is already running (the work joins it).
+template <typename Start, typename F>
+void runInTransaction(Connection& c, Start&& start, F&& work)
 {
     const bool mine = !c.inTransaction();
     if (mine)
-        c.startTransaction();
+        start();
     try {
         work();
         if (mine)
@@ -80,6 +82,14 @@ void inTransaction(Connection& c, F&& work)
         throw;
     }
 }
+} // namespace detail
+
+// Runs work in a transaction of its own unless one is already running.
+template <typename F>
+void inTransaction(Connection& c, F&& work)
+{
+    detail::runInTransaction(c, [&] { c.startTransaction(); }, std::forward<F>(work));
+}
 
 // Runs work in one read-only snapshot of the database: a REPEATABLE READ READ ONLY transaction on
 // PostgreSQL, one read transaction on SQLite, so that everything read sees the same data however
@@ -87,18 +97,7 @@ void inTransaction(Connection& c, F&& work)
 template <typename F>
 void inReadSnapshot(Connection& c, F&& work)
 {
-    const bool mine = !c.inTransaction();
-    if (mine)
-        c.startReadSnapshot();
-    try {
-        work();
-        if (mine)
-            c.commit();
-    } catch (...) {
-        if (mine && c.inTransaction())
-            c.rollback();
-        throw;
-    }
+    detail::runInTransaction(c, [&] { c.startReadSnapshot(); }, std::forward<F>(work));
 }
 
 } // namespace db
