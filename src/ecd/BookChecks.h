@@ -1,0 +1,22 @@
+#pragma once
+// What an ECD needs from the closing's data before anything is written: a book the authority's
+// validator would refuse is not generated. Each refusal names what is missing and where to mend
+// it.
+#include "platform/db/Connection.h"
+
+#include <QtGlobal>
+
+namespace ecd {
+
+// Refuses (db::Error, "Operação não permitida! ...") the book of company `company` for closing
+// `closingId` when:
+//  - the closing is not registered, or the company is not (the book would have no record 0000);
+//  - the company has no postal code, or its postal code is not registered or has no city (0000
+//    COD_MUN);
+//  - the closing is marked "Possui Escrituração Consolidada" but lists no consolidated company
+//    (block K would have no K100);
+//  - a consolidated company is not registered, or lacks its country (K100 COD_PAIS), its
+//    participation (PER_PART) or its consolidation percentage (PER_CONS).
+void checkBookData(db::Connection& c, qint64 closingId, qint64 company);
+
+} // namespace ecd
