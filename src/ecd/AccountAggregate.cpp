@@ -139,6 +139,58 @@ QString bucketCase(const QString& column, int periods)
     return s;
 }
 
+// The branch set as bound values :F0, :F1, ...; ids not registered in FILIAL (other than 0)
+// count nowhere.
+class BranchFilter {
+public:
+    BranchFilter(db::Connection& c, const BranchSet& branches)
+    {
+        if (branches.isAll())
+            return;
+        std::set<qint64> registered;
+        db::Query f("SELECT ID_FILIAL FROM FILIAL", c);
+        f.exec();
+        while (f.next())
+            registered.insert(f.value(0).toLongLong());
+        QStringList params;
+        for (qint64 id : branches.ids())
+            if (id == 0 || registered.count(id)) {
+                params << QString(":F%1").arg(m_ids.size());
+                m_ids << id;
+            }
+        m_sql = params.isEmpty() ? QString("1 = 0") : "COALESCE(%1, 0) IN (" + params.join(", ") + ")";
+    }
+    // The condition on a branch column.
+    QString condition(const QString& column) const
+    {
+        return m_sql.isEmpty() ? QString("1 = 1") : m_sql.contains("%1") ? m_sql.arg(column) : m_sql;
+    }
+    // The same with its leading AND; empty for every branch.
+    QString on(const QString& column) const { return m_sql.isEmpty() ? QString() : "\n   AND " + condition(column); }
+    void bind(db::Query& q) const
+    {
+        for (int i = 0; i < m_ids.size(); ++i)
+            q.bind(QString("F%1").arg(i), m_ids[i]);
+    }
+
+private:
+    QString m_sql;
+    QVariantList m_ids;
+};
+
+// Debit and credit of the branches, then of the head office.
+QString branchSums(const QString& branch, const QString& debit, const QString& credit)
+{
+    return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END), "
+                   "SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %3 ELSE 0 END),\n"
+                   "       SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %2 ELSE 0 END), "
+                   "SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %3 ELSE 0 END)")
+        .arg(branch, debit, credit);
+}
+
+const char* const ItemDebit = "CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END";
+const char* const ItemCredit = "CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END";
+
 } // namespace
 
 AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const QDate& first, const QDate& last,
@@ -156,35 +208,13 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     m_opening.assign(size_t(n), Own());
     m_moves.assign(size_t(n) * size_t(periods) * 4, 0);
 
-    // The branch set as bound values; ids not registered in FILIAL (other than 0) count nowhere.
-    QString branchFilter;  // with %1 for the branch column
-    QVariantList branchIds;
-    if (!branches.isAll()) {
-        std::set<qint64> registered;
-        db::Query f("SELECT ID_FILIAL FROM FILIAL", c);
-        f.exec();
-        while (f.next())
-            registered.insert(f.value(0).toLongLong());
-        QStringList params;
-        for (qint64 id : branches.ids())
-            if (id == 0 || registered.count(id)) {
-                params << QString(":F%1").arg(branchIds.size());
-                branchIds << id;
-            }
-        branchFilter = params.isEmpty() ? QString("\n   AND 1 = 0")
-                                        : "\n   AND COALESCE(%1, 0) IN (" + params.join(", ") + ")";
-    }
-    auto filterOn = [&](const QString& column) {
-        return branchFilter.contains("%1") ? branchFilter.arg(column) : branchFilter;
-    };
-
+    const BranchFilter branchFilter(c, branches);
     auto bind = [&](db::Query& q) {
         q.bind("EMPRESA", chart.company());
         for (int p = 0; p < periods; ++p)
             q.bind(QString("P%1").arg(p), m_starts[size_t(p)]);
         q.bind("FIM", last.addDays(1));
-        for (int i = 0; i < branchIds.size(); ++i)
-            q.bind(QString("F%1").arg(i), branchIds[i]);
+        branchFilter.bind(q);
     };
     // Rows: account, bucket, debit and credit of the branches, debit and credit of the head office.
     auto add = [&](db::Query& q, int sign) {
@@ -206,21 +236,14 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
             }
         }
     };
-    auto sums = [](const QString& branch, const QString& debit, const QString& credit) {
-        return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END), "
-                       "SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %3 ELSE 0 END),\n"
-                       "       SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %2 ELSE 0 END), "
-                       "SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %3 ELSE 0 END)")
-            .arg(branch, debit, credit);
-    };
 
     // Grouped in the order of the account/date index, so that the database aggregates as it reads.
     db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, " + bucketCase("S.DATA", periods) + ",\n       " +
-                         sums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
+                         branchSums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
                          "\n  FROM SALDO_CONTA S\n"
                          "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
                          " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
-                         "   AND S.DATA < :FIM" + filterOn("S.ID_FILIAL") + "\n"
+                         "   AND S.DATA < :FIM" + branchFilter.on("S.ID_FILIAL") + "\n"
                          " GROUP BY 1, 2",
                      c);
     bind(totals);
@@ -230,14 +253,13 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
 
     if (options.withoutClosingEntries) {
         db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, " + bucketCase("L.DATA", periods) + ",\n       " +
-                              sums("I.ID_FILIAL", "CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END",
-                                   "CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END") +
+                              branchSums("I.ID_FILIAL", ItemDebit, ItemCredit) +
                               "\n  FROM LANCAMENTO_CONTABIL L\n"
                               "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                               "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
                               " WHERE L.CODIGO_EMPRESA = :EMPRESA AND C.CODIGO_EMPRESA = :EMPRESA\n"
                               "   AND L.ORIGEM = 9 AND L.DATA >= :P0 AND L.DATA < :FIM" +
-                              filterOn("I.ID_FILIAL") + "\n"
+                              branchFilter.on("I.ID_FILIAL") + "\n"
                               " GROUP BY 1, 2",
                           c);
         bind(closing);
@@ -341,6 +363,104 @@ std::map<qint64, Balance> AccountAggregate::byReferential(int p, const QDate& ma
         out[ref] = b;
     }
     return out;
+}
+
+std::map<int, Cents> closingEntries(db::Connection& c, const Chart& chart, const QDate& day, const BranchSet& branches)
+{
+    const BranchFilter branchFilter(c, branches);
+    const QString in = branchFilter.condition("I.ID_FILIAL");
+    db::Query q("SELECT I.CODIGO_CONTA_CONTABIL,\n"
+                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
+                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
+                "  FROM LANCAMENTO_CONTABIL L\n"
+                "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS\n"
+                " GROUP BY I.CODIGO_CONTA_CONTABIL",
+                c);
+    q.bind("EMPRESA", chart.company()).bind("DIA", day).bind("DEPOIS", day.addDays(1));
+    branchFilter.bind(q);
+    q.exec();
+    std::map<int, Cents> out;
+    while (q.next()) {
+        const int i = chart.indexOfId(q.value(0).toLongLong());
+        if (i >= 0)
+            out[i] = toCents(q.value(1).toDouble()) - toCents(q.value(2).toDouble());
+    }
+    return out;
+}
+
+// ---- ExtemporaneousItems ----
+
+ExtemporaneousItems::ExtemporaneousItems(db::Connection& c, const Chart& chart, qint64 closingId, const QDate& first,
+                                         const QDate& registered, const BranchSet& branches)
+    : m_registered(registered)
+{
+    const BranchFilter branchFilter(c, branches);
+    db::Query q("SELECT I.CODIGO_CONTA_CONTABIL, L.DATA,\n       " + branchSums("I.ID_FILIAL", ItemDebit, ItemCredit) +
+                    "\n  FROM LANCAMENTO_EXTEMPORANEO X\n"
+                    "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                    "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                    " WHERE X.ID_APURACAO_CONTABIL = :ID AND L.DATA > :MINIMA AND L.DATA < :INICIO" +
+                    branchFilter.on("I.ID_FILIAL") + "\n"
+                    " GROUP BY I.CODIGO_CONTA_CONTABIL, L.DATA",
+                c);
+    q.bind("ID", closingId).bind("MINIMA", QDate(1980, 1, 1)).bind("INICIO", first);
+    branchFilter.bind(q);
+    q.exec();
+    while (q.next()) {
+        const int i = chart.indexOfId(q.value(0).toLongLong());
+        if (i < 0)
+            continue;
+        Item item;
+        item.account = i;
+        item.date = q.value(1).toDate();
+        item.branchDebit = toCents(q.value(2).toDouble());
+        item.branchCredit = toCents(q.value(3).toDouble());
+        item.headOfficeDebit = toCents(q.value(4).toDouble());
+        item.headOfficeCredit = toCents(q.value(5).toDouble());
+        m_items.push_back(item);
+    }
+}
+
+Balance ExtemporaneousItems::shift(const Item& item, const QDate& from, const QDate& to) const
+{
+    Balance b;
+    // Out of the place its own date gives it, into the place of the day it is registered on.
+    auto place = [&](const QDate& day, Cents sign) {
+        if (day < from) {
+            b.openingBranches += sign * (item.branchDebit - item.branchCredit);
+            b.openingHeadOffice += sign * (item.headOfficeDebit - item.headOfficeCredit);
+        } else if (day <= to) {
+            b.debit += sign * (item.branchDebit + item.headOfficeDebit);
+            b.credit += sign * (item.branchCredit + item.headOfficeCredit);
+        }
+    };
+    place(item.date, -1);
+    place(m_registered, 1);
+    return b;
+}
+
+void ExtemporaneousItems::apply(std::vector<Balance>& totals, const Chart& chart, const QDate& from, const QDate& to,
+                                const std::function<bool(const Account&)>& include) const
+{
+    for (const Item& item : m_items) {
+        if (include && !include(chart[item.account]))
+            continue;
+        const Balance d = shift(item, from, to);
+        // Every account whose descendants take this one in.
+        for (int i = 0; i < chart.size(); ++i) {
+            const auto [lo, hi] = chart.subtree(i);
+            if (lo <= item.account && item.account < hi)
+                totals[size_t(i)] += d;
+        }
+    }
+}
+
+void ExtemporaneousItems::apply(Balance& own, int account, const QDate& from, const QDate& to) const
+{
+    for (const Item& item : m_items)
+        if (item.account == account)
+            own += shift(item, from, to);
 }
 
 } // namespace ecd

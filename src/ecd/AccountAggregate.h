@@ -190,4 +190,45 @@ private:
     std::vector<Cents> m_moves;
 };
 
+// The year-end closing entries (ORIGEM 9) of the chart's company dated on `day`: debits minus
+// credits of their items in the branch set, per account (chart index) that any of their items
+// names, in the branch set or not (0 when all its items lie outside it). db::Error on failure.
+std::map<int, Cents> closingEntries(db::Connection& c, const Chart& chart, const QDate& day, const BranchSet& branches);
+
+// The items of a closing's extemporaneous entries (LANCAMENTO_EXTEMPORANEO): entries dated
+// before the book's period that the book writes on its last day (I200 kind "X", the I250 items
+// dated at the period's end). The book's balances follow the entries as written: the items count
+// in the debits and credits of the period that holds that day, and every balance before it
+// leaves them out, so that the book opens with what the previous book closed with and closes as
+// the posted totals do. An aggregate holds the items by their own date; apply() moves them.
+class ExtemporaneousItems {
+public:
+    ExtemporaneousItems() = default;
+    // The items in the branch set on the chart's accounts of the closing's extemporaneous entries
+    // dated after 01/01/1980 and before `first` (an entry of the period itself stays in its own
+    // day); they count on `registered`. db::Error on failure.
+    ExtemporaneousItems(db::Connection& c, const Chart& chart, qint64 closingId, const QDate& first,
+                        const QDate& registered, const BranchSet& branches);
+
+    bool empty() const { return m_items.empty(); }
+    // Figures over [from, to] as an aggregate gives them, per account of the chart with the
+    // descendants `include` accepts, turned into the book's figures.
+    void apply(std::vector<Balance>& totals, const Chart& chart, const QDate& from, const QDate& to,
+               const std::function<bool(const Account&)>& include = {}) const;
+    // The same for the figures of one account alone.
+    void apply(Balance& own, int account, const QDate& from, const QDate& to) const;
+
+private:
+    struct Item {
+        int account = 0;
+        QDate date;
+        Cents branchDebit = 0, branchCredit = 0, headOfficeDebit = 0, headOfficeCredit = 0;
+    };
+    // What moving one item changes in figures over [from, to].
+    Balance shift(const Item& item, const QDate& from, const QDate& to) const;
+
+    QDate m_registered;
+    std::vector<Item> m_items;
+};
+
 } // namespace ecd

@@ -74,10 +74,11 @@ void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
     q.exec();
     int n = 0;
     while (q.next()) {
+        const QString code = historyCode(str(q.value(0)));
         if (out)
-            RecordWriter::appendRecord(*out, "I075", {str(q.value(0)), str(q.value(1))});
+            RecordWriter::appendRecord(*out, "I075", {code, str(q.value(1))});
         else
-            m_w->write("I075", {str(q.value(0)), str(q.value(1))});
+            m_w->write("I075", {code, str(q.value(1))});
         ++n;
     }
     if (out)
@@ -104,14 +105,17 @@ void EcdGenerator90::blockIBalances()
             m_w->write("I100", {formatDate(m_in.first), num(q.value(0)), str(q.value(1))});
     }
 
-    // I150 / I155: month by month, from one aggregate cut at the months.
+    // I150 / I155: month by month, from one aggregate cut at the months; the items of the
+    // extemporaneous entries count in the month of the day they are written on (I200 "X").
     tick("Bloco I: I150", true);
     const std::vector<Month> months = monthsOf(m_in.first, m_in.last);
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
+    const ExtemporaneousItems late(m_conn, m_chart, m_in.closingId, m_in.first, m_in.last, m_branches);
     for (size_t p = 0; p < months.size(); ++p) {
         m_w->write("I150", {formatDate(months[p].first), formatDate(months[p].last)});
         const int pLast = p + 1 < months.size() ? agg.periodOf(months[p + 1].first) - 1 : agg.periodOf(months[p].last);
-        const std::vector<Balance> totals = agg.totals(agg.periodOf(months[p].first), pLast, {});
+        std::vector<Balance> totals = agg.totals(agg.periodOf(months[p].first), pLast, {});
+        late.apply(totals, m_chart, months[p].first, months[p].last);
         for (int i = 0; i < m_chart.size(); ++i) {
             const Account& a = m_chart[i];
             const Balance& b = totals[size_t(i)];
@@ -236,7 +240,7 @@ void EcdGenerator90::blockIEntries()
             QString hist = reasons.value(e.id, QString(" "));
             if (h.second)
                 hist += e.documento;
-            const QString codHist = QString(h.first).replace("|", "#39#39");
+            const QString codHist = historyCode(h.first);
             for (const Item& it : items)
                 if (level(it))
                     m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).first,
@@ -401,26 +405,12 @@ void EcdGenerator90::blockIClosing()
 {
     // The book's aggregate is cut around each closing day: the balance before the day is the
     // opening of the day's sub-period; the day's own closing entries come off its movement.
-    db::Query closed("SELECT I.CODIGO_CONTA_CONTABIL,\n"
-                     "       SUM(CASE WHEN " + inBranches("COALESCE(I.ID_FILIAL, 0)") + " AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
-                     "       SUM(CASE WHEN " + inBranches("COALESCE(I.ID_FILIAL, 0)") + " AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
-                     "  FROM LANCAMENTO_CONTABIL L\n"
-                     "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-                     " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS\n"
-                     " GROUP BY I.CODIGO_CONTA_CONTABIL",
-                     m_conn);
     for (const QDate& day : closingDays()) {
         m_w->write("I350", {formatDate(day)});
-        closed.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
-        bindBranches(closed);
-        closed.exec();
         std::map<int, Cents> closingMovement;  // debit - credit of the day's closing entries
-        while (closed.next()) {
-            const int i = m_chart.indexOfId(closed.value(0).toLongLong());
-            if (i >= 0 && m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule())
-                closingMovement[i] = toCents(closed.value(1).toDouble()) - toCents(closed.value(2).toDouble());
-        }
-        closed.close();
+        for (const auto& [i, movement] : closingEntries(m_conn, m_chart, day, m_branches))
+            if (m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule())
+                closingMovement[i] = movement;
         if (closingMovement.empty())
             continue;
         const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);

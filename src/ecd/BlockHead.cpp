@@ -5,7 +5,6 @@
 #include "HashSHA1.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
-#include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 
 namespace ecd {
@@ -207,6 +206,9 @@ void EcdGenerator90::superiorKeyLists()
     for (int run = 0; run < 2; ++run)
         addParents(accountsK200(), m_key5, 5);
 
+    // Keys 20 and 21: per J005 row, the final and initial balances of the result accounts, as
+    // PKG_CONTA_CONTABIL.SALDO_CONTA_DRE gives them but over the book's branch set, so that J150
+    // shows the result of the same branches as I355 and J100.
     LimpaClausulaIn(20, m_conn);
     LimpaClausulaIn(21, m_conn);
     QStringList resultCodes;
@@ -215,9 +217,52 @@ void EcdGenerator90::superiorKeyLists()
         if (a.group == 4 && a.active && a.passesLevelRule())
             resultCodes << a.code;
     }
+    const auto isResult = [](const Account& a) { return a.group == 4; };
     for (const J005Row& row : j005Rows()) {
-        hostdb::Routines::call("ORVEX_FIS.PKG_CONTA_CONTABIL.SALDO_CONTA_DRE", {row.first, row.last, m_in.company},
-                               m_conn);
+        // Key 21: the balance before the fiscal year; key 20: the balance at the end of the
+        // closing day, less that day's closing entries; each account with its descendants.
+        const QDate day = row.closingDate;
+        const std::vector<Balance> before =
+            aggregateFor(row.first, std::max(row.first, row.last)).totals(AccountAggregate::Whole, isResult);
+        const AccountAggregate& upToDay = aggregateFor(std::min(row.first, day), day);
+        std::vector<Balance> atDay = upToDay.totals(AccountAggregate::Whole, isResult);
+        std::vector<Cents> closing(size_t(m_chart.size()), 0);
+        for (const auto& [j, movement] : closingEntries(m_conn, m_chart, day, m_branches)) {
+            if (!isResult(m_chart[j]))
+                continue;
+            for (int i = 0; i < m_chart.size(); ++i) {
+                const auto [lo, hi] = m_chart.subtree(i);
+                if (lo <= j && j < hi)
+                    closing[size_t(i)] += movement;
+            }
+        }
+        std::vector<std::tuple<int, Cents, QString>> rows;
+        std::set<QString> written;  // an account sharing its classification with another: one row
+        for (int i = 0; i < m_chart.size(); ++i) {
+            if (!isResult(m_chart[i]) || !written.insert(m_chart[i].code).second)
+                continue;
+            const Cents final = atDay[size_t(i)].closing() - closing[size_t(i)];
+            const Cents initial = before[size_t(i)].opening();
+            for (const auto& [key, value] : {std::pair{20, final}, std::pair{21, initial}})
+                if (value != 0)
+                    rows.emplace_back(key, value, m_chart[i].code);
+        }
+        // A few hundred rows per statement.
+        constexpr size_t Batch = 200;
+        for (size_t at = 0; at < rows.size(); at += Batch) {
+            const size_t n = std::min(Batch, rows.size() - at);
+            QStringList values;
+            for (size_t k = 0; k < n; ++k)
+                values << QString("(:C%1, :N%1, :DATA, :T%1)").arg(k);
+            db::Query ins("INSERT INTO CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES " + values.join(", "), m_conn);
+            ins.bind("DATA", day);
+            for (size_t k = 0; k < n; ++k) {
+                const auto& [key, value, code] = rows[at + k];
+                ins.bind(QString("C%1").arg(k), key).bind(QString("N%1").arg(k), fromCents(value));
+                ins.bind(QString("T%1").arg(k), code);
+            }
+            ins.exec();
+        }
         QStringList added;
         for (const QString& code : resultCodes)
             if (m_key5.insert(code).second)

@@ -119,11 +119,14 @@ void EcdGenerator90::blockJ()
                    " WHERE CHAVE IN (20, 21) AND DATA = :DATA_ENCERRAMENTO\n"
                    " GROUP BY CHAVE, CARACTER",
                    m_conn);
+    // The balance sheet counts the extemporaneous entries on the day the book writes them, as I155.
+    const ExtemporaneousItems late(m_conn, m_chart, m_in.closingId, m_in.first, m_in.last, m_branches);
     int period = 1;
     for (const J005Row& row : rows) {
         if (!row.previous) {
             m_w->write("J005", {formatDate(row.first), formatDate(row.last), "1", " "});
-            const std::vector<Balance>& totals = totalsFor(row.first, row.last);
+            std::vector<Balance> totals = totalsFor(row.first, row.last);
+            late.apply(totals, m_chart, row.first, row.last);
             for (int i : balanceSheet) {
                 const Account& a = m_chart[i];
                 const Balance& b = totals[size_t(i)];

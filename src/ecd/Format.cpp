@@ -77,11 +77,54 @@ QString indicator(Cents value)
     return value < 0 ? QStringLiteral("C") : QStringLiteral("D");
 }
 
+namespace {
+
+// A control character of C0 or DEL.
+bool isControl(char16_t u)
+{
+    return u < 0x20 || u == 0x7F;
+}
+
+// Whether a character of a field (or of a document) is written as a space.
+bool blankInField(char16_t u, TextKind kind)
+{
+    if (kind == TextKind::Plain)
+        return false;
+    if (kind == TextKind::Document && (u == '\r' || u == '\n'))
+        return false;
+    return u == '|' || isControl(u);
+}
+
+// The equivalent of a character outside the encoding, or nullptr when it has none.
+const char* transliteration(char16_t u)
+{
+    switch (u) {
+    case 0x00A0:  // no-break space
+    case 0x202F:  // narrow no-break space
+        return " ";
+    case 0x2013:  // en dash
+    case 0x2014:  // em dash
+        return "-";
+    case 0x2018:  // left and right single quotation marks
+    case 0x2019:
+        return "'";
+    case 0x201C:  // left and right double quotation marks
+    case 0x201D:
+        return "\"";
+    case 0x2026:  // horizontal ellipsis
+        return "...";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 QString fieldText(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
-        if (c == '|' || c == '\r' || c == '\n')
+        if (blankInField(c.unicode(), TextKind::Field))
             c = ' ';
     return out;
 }
@@ -92,10 +135,10 @@ void appendEncoded(QByteArray& out, const QString& text, TextKind kind)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
-        if (u == '|' && kind != TextKind::Plain) {
+        if (blankInField(u, kind)) {
             out.append(' ');
-        } else if ((u == '\r' || u == '\n') && kind == TextKind::Field) {
-            out.append(' ');
+        } else if (const char* t = transliteration(u)) {
+            out.append(t);
         } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             out.append(char(u));
         } else {

@@ -25,17 +25,21 @@ QString formatDate(const QDate& date);
 // "C" for a value below zero, else "D".
 QString indicator(Cents value);
 
-// Text of a field as it may stand between two delimiters: a "|" would split the record and a line
-// break would split the line, so both become a space.
+// Text of a field as it may stand between two delimiters: a "|" would split the record, a line
+// break the line, and the other control characters (NUL, TAB, ...) have no place in a field, so
+// each becomes a space.
 QString fieldText(const QString& text);
 
 // The file's encoding: ISO-8859-1 restricted to the characters that Windows-1252 shares with it
-// (no C1 control codes); any other character, a surrogate pair counting as one, becomes "?".
+// (no C1 control codes). A character outside it with an obvious equivalent is written as that
+// equivalent (en and em dash "-", curly quotes straight quotes, ellipsis "...", non-breaking
+// spaces a space); any other, a surrogate pair counting as one, becomes "?".
 enum class TextKind {
     Plain,     // the text as it is
-    Field,     // a field between two delimiters: "|" would split the record and a line break the
-               // line, so both become a space
-    Document,  // a document inside a field (J801): "|" becomes a space, line breaks stay
+    Field,     // a field between two delimiters (fieldText): "|" and every control character
+               // become a space
+    Document,  // a document inside a field (J801): "|" and the control characters become a
+               // space, line breaks stay
 };
 void appendEncoded(QByteArray& out, const QString& text, TextKind kind);
 QByteArray encodeLatin1(const QString& text, TextKind kind = TextKind::Plain);

@@ -10,6 +10,10 @@
 
 namespace ecd {
 
+// A standard history code as I075 (COD_HIST) and I250 (COD_HIST_PAD) both write it, so that
+// an item points to its history line: every "|" becomes the six characters "#39#39".
+QString historyCode(const QString& code);
+
 // The record types of a layout 9.00 file in the order of the 9900 lines.
 extern const char* const RecordTypes90[46];
 

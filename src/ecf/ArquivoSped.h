@@ -1,8 +1,9 @@
 #pragma once
-// The output text file of a SPED generator: ISO-8859-1, every line ended by CR LF, a character
-// outside it written as "?" (the same encoding as the ECD files, ecd::encodeLatin1). The file is written under a temporary name in the target's
-// folder and takes the target's name only on confirma(); a run that stops before that leaves an
-// earlier file of the same name untouched.
+// The output text file of a SPED generator: ISO-8859-1, every line ended by CR LF, in the one
+// encoding of the ECD files (ecd::encodeLatin1: dashes, curly quotes, the ellipsis and no-break
+// spaces by their equivalents, any other character outside it as "?"). The file is written under
+// a temporary name in the target's folder and takes the target's name only on confirma(); a run
+// that stops before that leaves an earlier file of the same name untouched.
 #include <QSaveFile>
 #include <QString>
 #include <memory>
@@ -27,7 +28,7 @@ public:
 
     const QString& caminho() const { return m_caminho; }
 
-    // The file's bytes of a text; a character outside the encoding becomes one "?".
+    // The file's bytes of a text (ecd::encodeLatin1).
     static QByteArray codifica(const QString& texto);
 
 private:

@@ -37,7 +37,8 @@ void TF_ExportacaoECF_9::preparaSaldos()
     QVector<PeriodoApuracao> periodos = {{m_mestre.dataInicial, m_mestre.dataFinal, QString()}};
     periodos += periodosApuracao(RegistroPeriodo::K030, m_mestre.periodos());
     periodos += periodosApuracao(RegistroPeriodo::L030, m_mestre.periodos());
-    m_saldos = std::make_unique<SaldosEcf>(m_conn, m_codigoEmpresa, ecd::BranchSet::of(m_filiais), periodos);
+    m_saldos = std::make_unique<SaldosEcf>(m_conn, m_codigoEmpresa, ecd::BranchSet::of(m_filiais), periodos,
+                                           qint64(m_idApuracao));
     m_hoje = DataServidor(m_conn).date();
 }
 

@@ -39,14 +39,17 @@ QVector<QDate> cortes(const QVector<PeriodoApuracao>& periodos, QDate& primeiro,
 } // namespace
 
 SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais,
-                     const QVector<PeriodoApuracao>& periodos)
+                     const QVector<PeriodoApuracao>& periodos, qint64 idApuracao)
     : m_conn(c), m_plano(ecd::Chart::load(c, empresa))
 {
     QDate primeiro, ultimo;
     ecd::AccountAggregate::Options opcoes;
     opcoes.cuts = cortes(periodos, primeiro, ultimo);
-    if (primeiro.isValid())
+    if (primeiro.isValid()) {
         m_agregado = std::make_unique<ecd::AccountAggregate>(c, m_plano, primeiro, ultimo, filiais, opcoes);
+        if (idApuracao)
+            m_extemporaneos = ecd::ExtemporaneousItems(c, m_plano, idApuracao, primeiro, ultimo, filiais);
+    }
 
     // The referential chart and the account mappings.
     db::Query ref("SELECT ID_PLANO_CONTAS_REFERENCIAL, CODIGO, DESCRICAO, TIPO, DATA_INICIO_VALIDADE,\n"
@@ -160,6 +163,7 @@ const std::vector<Balance>& SaldosEcf::totais(const QDate& inicio, const QDate& 
             out[i].debit += porSub[size_t(p)][i].debit;
             out[i].credit += porSub[size_t(p)][i].credit;
         }
+    m_extemporaneos.apply(out, m_plano, inicio, fim, inclui);
     return m_cache.emplace(chave, std::move(out)).first->second;
 }
 
@@ -172,6 +176,7 @@ Balance SaldosEcf::proprio(int conta, const QDate& inicio, const QDate& fim) con
         out.debit += x.debit;
         out.credit += x.credit;
     }
+    m_extemporaneos.apply(out, conta, inicio, fim);
     return out;
 }
 

@@ -32,7 +32,10 @@ struct Referencial {
 class SaldosEcf {
 public:
     // `periodos`: every period the file needs figures for (the closing's own dates included).
-    SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais, const QVector<PeriodoApuracao>& periodos);
+    // The items of the closing's extemporaneous entries count on the closing's last day, as in
+    // its ECD (ecd::ExtemporaneousItems).
+    SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais, const QVector<PeriodoApuracao>& periodos,
+              qint64 idApuracao = 0);
 
     const ecd::Chart& plano() const { return m_plano; }
 
@@ -75,6 +78,7 @@ private:
     db::Connection& m_conn;
     ecd::Chart m_plano;
     std::unique_ptr<ecd::AccountAggregate> m_agregado;
+    ecd::ExtemporaneousItems m_extemporaneos;
     // Node-based maps: the references totais() hands out stay valid while others are added.
     std::map<QString, std::vector<std::vector<ecd::Balance>>> m_porFiltro;  // filter -> sub-period -> account
     std::map<QString, std::vector<ecd::Balance>> m_cache;                    // filter|start|end -> account

@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
 #include <set>
@@ -82,7 +83,8 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     }
     ASSERT_FALSE(branches.empty());
 
-    // The journal items of company 1 by account and day, from the items themselves.
+    // The journal items of company 1 by account and day, from the items themselves; the items of
+    // the closing's extemporaneous entries on the day the book writes them, its last day.
     struct Day {
         QDate date;
         qint64 branch;
@@ -90,20 +92,33 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
         ecd::Cents debit, credit;
     };
     QMap<QString, QVector<Day>> items;
+    int extemporaneous = 0;
     {
         db::Query q("SELECT C.CLASSIFICACAO, L.DATA, COALESCE(I.ID_FILIAL, 0), L.ORIGEM,\n"
+                    "       CASE WHEN X.ID_LANCAMENTO_CONTABIL IS NULL THEN 0 ELSE 1 END,\n"
                     "       SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
                     "       SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
                     "  FROM LANCAMENTO_CONTABIL L\n"
                     "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                     "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                    "  LEFT JOIN LANCAMENTO_EXTEMPORANEO X ON X.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                    "        AND X.ID_APURACAO_CONTABIL = :ID\n"
                     " WHERE L.CODIGO_EMPRESA = 1\n"
-                    " GROUP BY C.CLASSIFICACAO, L.DATA, COALESCE(I.ID_FILIAL, 0), L.ORIGEM");
+                    " GROUP BY C.CLASSIFICACAO, L.DATA, COALESCE(I.ID_FILIAL, 0), L.ORIGEM,\n"
+                    "          CASE WHEN X.ID_LANCAMENTO_CONTABIL IS NULL THEN 0 ELSE 1 END");
+        q.bind("ID", hostdb::demo::ApuracaoFechada2022);
         q.exec();
-        while (q.next())
-            items[q.value(0).toString()].append({q.value(1).toDate(), q.value(2).toLongLong(), q.value(3).toInt(),
-                                                 ecd::toCents(q.value(4).toDouble()), ecd::toCents(q.value(5).toDouble())});
+        while (q.next()) {
+            QDate date = q.value(1).toDate();
+            if (q.value(4).toInt() == 1 && date < QDate(2022, 1, 1)) {
+                date = QDate(2022, 12, 31);
+                ++extemporaneous;
+            }
+            items[q.value(0).toString()].append({date, q.value(2).toLongLong(), q.value(3).toInt(),
+                                                 ecd::toCents(q.value(5).toDouble()), ecd::toCents(q.value(6).toDouble())});
+        }
     }
+    EXPECT_GT(extemporaneous, 0);
 
     // I155: every month, every analytic account: opening, debits, credits and closing from the items.
     QDate monthStart, monthEnd;
@@ -135,6 +150,11 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+    // Each month's I155 debits and credits are the I250 items of the month.
+    const MonthlySums i155 = monthlyI155(lines);
+    MonthlySums i250 = monthlyI250(lines);
+    for (const auto& [key, dc] : i155)
+        EXPECT_EQ(dc, i250[key]) << key.second.toStdString() << " " << key.first.toString(Qt::ISODate).toStdString();
     // ... and no analytic account moved in a month is missing.
     for (auto it = items.begin(); it != items.end(); ++it) {
         for (const Day& d : it.value()) {
@@ -145,7 +165,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     }
 
     // I355: the balance before the closing entries is what the closing entry of the branch set
-    // takes off the account; J150: the same over every branch, summed over the descendants.
+    // takes off the account; J150: the same, summed over the descendants.
     const QDate closingDay(2022, 12, 31);
     auto closingItems = [&](const QString& prefix, bool inBranchSet) {
         ecd::Cents s = 0;
@@ -164,8 +184,24 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     const QStringList j150 = only(lines, {"J150"});
     EXPECT_FALSE(j150.isEmpty());
     for (const QString& l : j150)
-        EXPECT_EQ(signedAmount(l.section('|', 10, 10), l.section('|', 11, 11)), -closingItems(l.section('|', 3, 3), false))
+        EXPECT_EQ(signedAmount(l.section('|', 10, 10), l.section('|', 11, 11)), -closingItems(l.section('|', 3, 3), true))
             << l.toStdString();
+    // The year's result is one figure: the top result accounts of J150, the accounts of I355, and
+    // what the closing entries brought to the retained earnings of J100 (head office and branch 1).
+    ecd::Cents j150Result = 0, i355Result = 0;
+    for (const QString& l : j150)
+        if (l.section('|', 5, 5) == "1")
+            j150Result += signedAmount(l.section('|', 10, 10), l.section('|', 11, 11));
+    for (const QString& l : i355)
+        i355Result += signedAmount(l.section('|', 4, 4), l.section('|', 5, 5));
+    const QString retained =
+        only(lines, {"J100"}).filter(QRegularExpression("^\\|J100\\|2\\.3\\.03\\.01\\.[^|]*\\|D\\|")).value(0);
+    ASSERT_FALSE(retained.isEmpty());
+    EXPECT_EQ(j150Result, -221798797);
+    EXPECT_EQ(i355Result, j150Result);
+    EXPECT_EQ(signedAmount(retained.section('|', 10, 10), retained.section('|', 11, 11)) -
+                  signedAmount(retained.section('|', 8, 8), retained.section('|', 9, 9)),
+              j150Result);
 
     // J100: assets equal liabilities and equity at both ends of the year.
     ecd::Cents opening = 0, closing = 0;
@@ -184,6 +220,22 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     checkCounts(k);
     EXPECT_FALSE(only(k, {"K100", "K200", "K210", "K300", "K310", "K315"}).isEmpty());
     EXPECT_EQ(only(k, {"K100"}).size(), 2);
+    // The eliminated values bring the intercompany receivable and payable down: each is of the kind
+    // of the aggregated balance, and the consolidated balance is the smaller.
+    int eliminated = 0;
+    for (const QString& l : only(k, {"K300"})) {
+        // |K300|COD_CTA|VAL_AG|IND_VAL_AG|VAL_EL|IND_VAL_EL|VAL_CS|IND_VAL_CS|
+        if (amount(l.section('|', 5, 5)) == 0)
+            continue;
+        ++eliminated;
+        EXPECT_EQ(l.section('|', 6, 6), l.section('|', 4, 4)) << l.toStdString();
+        EXPECT_EQ(signedAmount(l.section('|', 7, 7), l.section('|', 8, 8)),
+                  signedAmount(l.section('|', 3, 3), l.section('|', 4, 4)) -
+                      signedAmount(l.section('|', 5, 5), l.section('|', 6, 6)))
+            << l.toStdString();
+        EXPECT_LT(amount(l.section('|', 7, 7)), amount(l.section('|', 3, 3))) << l.toStdString();
+    }
+    EXPECT_EQ(eliminated, 2);
 }
 
 APURACAO_DB_TESTS(DemoBookTest);

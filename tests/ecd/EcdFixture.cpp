@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <cmath>
 
 namespace ecdtest {
 
@@ -199,6 +200,57 @@ QStringList only(const QStringList& lines, const QStringList& records)
     for (const QString& l : lines)
         if (records.contains(l.section('|', 1, 1)))
             out << l;
+    return out;
+}
+
+namespace {
+
+qint64 cents(const QString& field)
+{
+    return qint64(std::llround(QString(field).replace(',', '.').toDouble() * 100.0));
+}
+
+std::vector<std::pair<QDate, QDate>> monthsOf(const QStringList& lines)
+{
+    std::vector<std::pair<QDate, QDate>> months;
+    for (const QString& l : only(lines, {"I150"}))
+        months.emplace_back(QDate::fromString(l.section('|', 2, 2), "ddMMyyyy"),
+                            QDate::fromString(l.section('|', 3, 3), "ddMMyyyy"));
+    return months;
+}
+
+} // namespace
+
+MonthlySums monthlyI155(const QStringList& lines)
+{
+    MonthlySums out;
+    QDate month;
+    for (const QString& l : only(lines, {"I150", "I155"})) {
+        if (l.startsWith("|I150|"))
+            month = QDate::fromString(l.section('|', 2, 2), "ddMMyyyy");
+        else
+            out[{month, l.section('|', 2, 2)}] = {cents(l.section('|', 6, 6)), cents(l.section('|', 7, 7))};
+    }
+    return out;
+}
+
+MonthlySums monthlyI250(const QStringList& lines)
+{
+    const auto months = monthsOf(lines);
+    MonthlySums out;
+    QDate month;
+    for (const QString& l : only(lines, {"I200", "I250"})) {
+        if (l.startsWith("|I200|")) {
+            const QDate day = QDate::fromString(l.section('|', 3, 3), "ddMMyyyy");
+            month = QDate();
+            for (const auto& [first, last] : months)
+                if (day >= first && day <= last)
+                    month = first;
+            continue;
+        }
+        auto& s = out[{month, l.section('|', 2, 2).trimmed()}];
+        (l.section('|', 5, 5) == "D" ? s.first : s.second) += cents(l.section('|', 4, 4));
+    }
     return out;
 }
 

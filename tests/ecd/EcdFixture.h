@@ -21,9 +21,11 @@
 #include "platform/db/Connection.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 #include <ostream>
 
 // Readable texts in the test messages.
@@ -38,5 +40,11 @@ QStringList fileLines(const QString& path);
 QByteArray fileBytes(const QString& path);
 // The lines of the given record types, in file order.
 QStringList only(const QStringList& lines, const QStringList& records);
+
+// Debits and credits in cents per I150 month (its first day) and account (trimmed code): of the
+// I155 lines, or of the I250 items of the entries whose DT_LCTO falls in the month.
+using MonthlySums = std::map<std::pair<QDate, QString>, std::pair<qint64, qint64>>;
+MonthlySums monthlyI155(const QStringList& lines);
+MonthlySums monthlyI250(const QStringList& lines);
 
 } // namespace ecdtest

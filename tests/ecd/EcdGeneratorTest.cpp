@@ -69,12 +69,12 @@ const QStringList BookOfClosing1 = {
     "|I075|001|VENDA A VISTA|",
     "|I075|002|APORTE DE CAPITAL|",
     "|I075|099|ENCERRAMENTO DO EXERCICIO|",
-    "|I075|A B|PAGAMENTO ALUGUEL|",
+    "|I075|A#39#39B|PAGAMENTO ALUGUEL|",
     "|I100|01122023|10|ADMINISTRATIVO|",
     "|I150|01122023|31122023|",
     "|I155|1.1.01||1000|D|500,5|0|1500,5|D|",
-    "|I155|1.1.02||50|D|0|200|150|C|",
-    "|I155|3.1.01||1050|C|0|0|1050|C|",
+    "|I155|1.1.02||0|D|50|200|150|C|",
+    "|I155|3.1.01||1000|C|0|50|1050|C|",
     "|I155|3.1.02||0|D|0|300,5|300,5|C|",
     "|I155|4.1.01||0|D|500,5|500,5|0|D|",
     "|I155|4.2.01||0|D|200|200|0|D|",
@@ -97,15 +97,15 @@ const QStringList BookOfClosing1 = {
     "|I990|52|",
     "|J001|0|",
     "|J005|01012023|31122023|1| |",
-    "|J100|1|T|1||A|ATIVO|1050|D|1350,5|D| |",
-    "|J100|1.1|T|2|1|A|CIRCULANTE|1050|D|1350,5|D| |",
+    "|J100|1|T|1||A|ATIVO|1000|D|1350,5|D| |",
+    "|J100|1.1|T|2|1|A|CIRCULANTE|1000|D|1350,5|D| |",
     "|J100|1.1.01|D|3|1.1|A|CAIXA|1000|D|1500,5|D| |",
-    "|J100|1.1.02|D|3|1.1|A|BANCOS|50|D|150|C| |",
+    "|J100|1.1.02|D|3|1.1|A|BANCOS|0|D|150|C| |",
     "|J100|2|T|1||P|PASSIVO|0|D|0|D| |",
     "|J100|2.1|T|2|2|P|CIRCULANTE|0|D|0|D| |",
-    "|J100|3|T|1||P|PATRIMONIO LIQUIDO|1050|C|1350,5|C| |",
-    "|J100|3.1|T|2|3|P|CAPITAL|1050|C|1350,5|C| |",
-    "|J100|3.1.01|D|3|3.1|P|CAPITAL SOCIAL|1050|C|1050|C| |",
+    "|J100|3|T|1||P|PATRIMONIO LIQUIDO|1000|C|1350,5|C| |",
+    "|J100|3.1|T|2|3|P|CAPITAL|1000|C|1350,5|C| |",
+    "|J100|3.1.01|D|3|3.1|P|CAPITAL SOCIAL|1000|C|1050|C| |",
     "|J100|3.1.02|D|3|3.1|P|LUCROS ACUMULADOS|0|D|300,5|C| |",
     "|J150|1|4|T|1||RESULTADO|300,5|C|300,5|C|D| |",
     "|J150|2|4.1|T|2|4|RECEITAS|500,5|C|500,5|C|R| |",
@@ -236,7 +236,7 @@ TEST_P(EcdGeneratorTest, DaysFollowTheTextOfTheirDatesAcrossMonths)
     EXPECT_TRUE(lines[at + 3].startsWith("|I200|3002|"));
     EXPECT_EQ(only(lines, {"I075"}), QStringList({"|I075|001|VENDA A VISTA|", "|I075|002|APORTE DE CAPITAL|",
                                                    "|I075|005|TRANSFERENCIA|", "|I075|099|ENCERRAMENTO DO EXERCICIO|",
-                                                   "|I075|A B|PAGAMENTO ALUGUEL|"}));
+                                                   "|I075|A#39#39B|PAGAMENTO ALUGUEL|"}));
     // I075 stands before I100 and the counts take its lines in.
     EXPECT_LT(lines.indexOf("|I075|005|TRANSFERENCIA|"), lines.indexOf(QRegularExpression("^\\|I100\\|.*")));
     int blockI = 0;
@@ -259,8 +259,8 @@ TEST_P(EcdGeneratorTest, HeadOfficeOnlyLeavesTheBranchEntriesOut)
     // The closing entry keeps only its head-office items.
     EXPECT_EQ(only(lines, {"I250"}).filter("|099|").size(), 2);
     EXPECT_EQ(only(lines, {"I155"}), QStringList({"|I155|1.1.01||1000|D|500,5|0|1500,5|D|",
-                                                   "|I155|1.1.02||50|D|0|0|50|D|",
-                                                   "|I155|3.1.01||1050|C|0|0|1050|C|",
+                                                   "|I155|1.1.02||0|D|50|0|50|D|",
+                                                   "|I155|3.1.01||1000|C|0|50|1050|C|",
                                                    "|I155|3.1.02||0|D|0|300,5|300,5|C|",
                                                    "|I155|4.1.01||0|D|500,5|500,5|0|D|"}));
     EXPECT_EQ(only(lines, {"0007"}), QStringList({"|0007|SP|123456789110|"}));

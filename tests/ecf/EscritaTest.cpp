@@ -59,6 +59,11 @@ TEST(EscreveLinhaDelimitada, FieldsTrimmingSentinelAndSeparators)
         {"sentinel compared before trimming", {"X", " #FIM# ", "Y"}, 0, 1, "|X|#FIM#|Y|\r\n"},
         {"characters outside ISO-8859-1 become ?", {"X", QString::fromUtf8("Ação Ω €")}, 0, 1,
          QByteArray("|X|A\xe7\xe3o ? ?|\r\n")},
+        {"dashes, curly quotes, ellipsis and no-break space by their equivalents",
+         {"X", QString::fromUtf8("PRONAC – despesa — “operacional” ‘x’…") + QChar(0x00A0) + "y"}, 0, 1,
+         "|X|PRONAC - despesa - \"operacional\" 'x'... y|\r\n"},
+        {"control characters inside a value become blanks",
+         {"X", QString("a\tb") + QChar(0) + "c" + QChar(0x1B) + QChar(0x7F) + "d"}, 0, 1, "|X|a b c  d|\r\n"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(linhaEscrita(c.linha, c.quantidade, c.tipo), c.esperado) << c.nome;

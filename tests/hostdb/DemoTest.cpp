@@ -252,6 +252,39 @@ TEST_P(DemoTest, ClosedClosingCarriesTheElalurAndElacs)
               2021);
 }
 
+// The extemporaneous entry is the first regular entry of December 2021 whose items all post to
+// balance-sheet accounts, at any scale: a result account may not take an extemporaneous entry.
+// (At scale 5 the first entry of the month credits a revenue account.)
+TEST_P(DemoTest, ExtemporaneousEntryPostsToBalanceSheetAccountsOnly)
+{
+    const QString registered = "SELECT X.ID_LANCAMENTO_CONTABIL FROM LANCAMENTO_EXTEMPORANEO X";
+    const QString resultItems = "SELECT COUNT(*) FROM ITEM_LANCAMENTO_CONTABIL I JOIN CONTA_CONTABIL C ON "
+                                "C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL WHERE C.GRUPO_CONTAS > 3 AND "
+                                "I.ID_LANCAMENTO_CONTABIL IN (" + registered + ")";
+    // The earlier regular entries of the month, each with an item on a result account.
+    const QString earlier = "SELECT COUNT(*) FROM LANCAMENTO_CONTABIL L WHERE L.CODIGO_EMPRESA = 1 AND L.ORIGEM = 0 AND "
+                            "L.DATA >= :I AND L.ID_LANCAMENTO_CONTABIL < (" + registered + ") AND NOT EXISTS (SELECT 1 "
+                            "FROM ITEM_LANCAMENTO_CONTABIL I JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = "
+                            "I.CODIGO_CONTA_CONTABIL WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL AND "
+                            "C.GRUPO_CONTAS > 3)";
+    auto check = [&](const char* scale) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM LANCAMENTO_EXTEMPORANEO"), 1);
+        EXPECT_EQ(number(resultItems), 0);
+        EXPECT_EQ(number(earlier, {{"I", QDate(2021, 12, 1)}}), 0);
+        EXPECT_EQ(Query::scalar("SELECT DATA FROM LANCAMENTO_CONTABIL WHERE ID_LANCAMENTO_CONTABIL = (" + registered + ")")
+                      .toDate()
+                      .toString("MM/yyyy"),
+                  "12/2021");
+    };
+    check("escala 1");
+    TestDb larger(GetParam(), false);
+    hostdb::DemoOptions options;
+    options.escala = 5;
+    hostdb::buildDemo(larger.conn(), options);
+    check("escala 5");
+}
+
 TEST_P(DemoTest, CataloguesAreLoaded)
 {
     EXPECT_EQ(number("SELECT COUNT(*) FROM TIPO_LANCAMENTO_LALUR"), 726);

@@ -269,7 +269,9 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
 }
 
 // Company 2 consolidates company 1: both companies listed, company 2's analytic accounts mapped
-// to company 1's accounts of the same classification, and one eliminated pair.
+// to company 1's accounts of the same classification, and one eliminated pair: the receivable
+// from and the payable to the other company, each eliminated with the kind of its own balance
+// (K300 VAL_CS = VAL_AG - VAL_EL), so that both come down.
 void writeConsolidation(db::Connection& c, const Chart& consolidadora, const Chart& consolidada)
 {
     const int apuracao = demo::ApuracaoConsolidada2022;
@@ -298,11 +300,11 @@ void writeConsolidation(db::Connection& c, const Chart& consolidadora, const Cha
     insertRow(c, "ECD_VALOR_ELIMINADO",
               {{"ID_ECD_VALOR_ELIMINADO", 1}, {"ID_APURACAO_CONTABIL", apuracao}, {"CODIGO_CONTA_CONTABIL", clientes},
                {"EMPRESA_PARTICIPANTE", demo::EmpresaIndustria}, {"CONTRA_PARTIDA", fornecedores},
-               {"VALOR", 50'000.0}, {"TIPO", "C"}});
+               {"VALOR", 50'000.0}, {"TIPO", "D"}});
     insertRow(c, "ECD_VALOR_ELIMINADO",
               {{"ID_ECD_VALOR_ELIMINADO", 2}, {"ID_APURACAO_CONTABIL", apuracao},
                {"CODIGO_CONTA_CONTABIL", fornecedores}, {"EMPRESA_PARTICIPANTE", demo::EmpresaIndustria},
-               {"CONTRA_PARTIDA", clientes}, {"VALOR", 50'000.0}, {"TIPO", "D"}});
+               {"CONTRA_PARTIDA", clientes}, {"VALOR", 50'000.0}, {"TIPO", "C"}});
 }
 
 } // namespace
@@ -322,10 +324,10 @@ void writeClosings(db::Connection& c, const Chart& industria, const Chart& servi
     set(consolidada, "ESCRITURACAO_CONSOLIDADA", 1);
     insertRow(c, "APURACAO_CONTABIL", consolidada);
 
-    // An entry of December 2021 registered late in the 2022 book.
+    // An entry of December 2021 on balance-sheet accounts registered late in the 2022 book.
     insertRow(c, "LANCAMENTO_EXTEMPORANEO",
               {{"ID_LANCAMENTO_EXTEMPORANEO", 1}, {"ID_APURACAO_CONTABIL", demo::ApuracaoFechada2022},
-               {"ID_LANCAMENTO_CONTABIL", j.anos[demo::EmpresaIndustria][2021].primeiroLancamento},
+               {"ID_LANCAMENTO_CONTABIL", j.anos[demo::EmpresaIndustria][2021].lancamentoPatrimonial},
                {"MOTIVO", "Nota fiscal recebida após o encerramento do exercício de 2021."}});
 
     writeLalur(c, industria, j.anos[demo::EmpresaIndustria][2022]);

@@ -91,7 +91,9 @@ struct Ano {
     int contaMultas = 0;
     QVector<int> lancamentosMultas;     // entries that posted on it
     int lancamentoEncerramento = 0;     // head-office closing entry
-    int primeiroLancamento = 0;         // first regular entry of the year's last month
+    // First regular entry of the year's last month whose items all post to balance-sheet accounts:
+    // the one a later book registers as extemporaneous (a result account may not take one).
+    int lancamentoPatrimonial = 0;
 };
 
 struct JournalResult {

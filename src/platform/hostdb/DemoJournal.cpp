@@ -262,6 +262,15 @@ int pickBranch(const Livro& l, int ano, Rng& rng)
     return ids[rng.weighted(pesos)];
 }
 
+// Whether every item of an entry posts to a balance-sheet account (groups 1 to 3).
+bool patrimonial(const Entry& e, const Chart& ch)
+{
+    for (const Item& i : e.itens)
+        if (ch.conta(i.conta).grupo > 3)
+            return false;
+    return true;
+}
+
 bool isBusinessDay(const QDate& d) { return d.dayOfWeek() <= 5; }
 
 QDate lastBusinessDay(int ano, int mes)
@@ -399,8 +408,8 @@ JournalResult writeJournal(db::Connection& c, const QVector<Livro>& livros, int 
                         bool multa = false;
                         Entry e = ordinaryEntry(*l.chart, rng, pickBranch(l, ano, rng), multa);
                         const int id = w.write(e, rng);
-                        if (d.month() == 12 && !figuras.primeiroLancamento)
-                            figuras.primeiroLancamento = id;
+                        if (d.month() == 12 && !figuras.lancamentoPatrimonial && patrimonial(e, *l.chart))
+                            figuras.lancamentoPatrimonial = id;
                         if (multa) {
                             figuras.multas += e.itens.first().centavos;
                             figuras.lancamentosMultas << id;
