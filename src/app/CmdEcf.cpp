@@ -2,7 +2,6 @@
 // window (the same code as the closing window's "Gerar" of the "ECF" group).
 #include "Commands.h"
 
-#include "closing/GrupoECF.h"
 #include "ecf/AcaoEcf.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -35,7 +34,7 @@ int cmdEcf(const QStringList& args)
         relogio.start();
         const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), p.value(saida), janela);
         if (r.situacao != ecf::AcaoEcf::Situacao::Gerado)
-            return falha(closing::MensagemVersaoForaDaFaixa(r.versao));
+            return falha(ecf::AcaoEcf::MensagemVersaoForaDaFaixa(r.versao));
         if (p.isSet(verboso))
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.linhas, relogio.elapsed() / 1000.0);
         return 0;

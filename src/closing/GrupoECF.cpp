@@ -23,13 +23,6 @@ const char* Caption = "Apuração Contábil";
 
 GrupoECF* MontaGrupoECF(TF_ApuracaoContabilDetalhe& janela) { return new GrupoECF(janela); }
 
-QString MensagemVersaoForaDaFaixa(const QString& versao)
-{
-    return QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") não está entre "
-                   "0001 e 0009.")
-        .arg(versao);
-}
-
 GrupoECF::GrupoECF(TF_ApuracaoContabilDetalhe& janela) : QObject(&janela), m_janela(janela)
 {
     setObjectName("GrupoECF");
@@ -141,6 +134,8 @@ void GrupoECF::btnGerarECFClick()
     try {
         res = ecf::AcaoEcf(r.connection()).gerar(m_janela.IdApuracao(), m_janela.edtCaminhoECF->text(), janela);
     } catch (const ecf::RecusaEcf& e) {
+        // Refusals, also of a run that may not start (another run of the closing, an output that
+        // may not be written, a login without the right): an error box, nothing generated.
         if (e.motivo() == ecf::RecusaEcf::Motivo::VersaoIndisponivel) {
             ui::Dialogs::information(e.message());
             throw db::Abort();
@@ -153,7 +148,7 @@ void GrupoECF::btnGerarECFClick()
     if (res.situacao != ecf::AcaoEcf::Situacao::Gerado) {
         // A version outside the layouts: nothing generated, nothing stamped; said as the command
         // line says it.
-        ui::Dialogs::warning(MensagemVersaoForaDaFaixa(res.versao), ui::Answer::Ok, t(Caption));
+        ui::Dialogs::warning(ecf::AcaoEcf::MensagemVersaoForaDaFaixa(res.versao), ui::Answer::Ok, t(Caption));
         return;
     }
     // The action stored the file and the stamps; the record takes the same stamps so that its save

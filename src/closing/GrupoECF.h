@@ -45,8 +45,5 @@ private:
 
 GrupoECF* MontaGrupoECF(TF_ApuracaoContabilDetalhe& janela);
 
-// What "Gerar" says when the period's ECF layout version is none of 0001 to 0009 (nothing is
-// generated or stamped); the same words as the command line's.
-QString MensagemVersaoForaDaFaixa(const QString& versao);
 
 } // namespace closing

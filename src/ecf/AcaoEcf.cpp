@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <optional>
 
 namespace ecf {
 
@@ -48,6 +49,13 @@ bool versaoConhecida(const QString& v)
 }
 
 } // namespace
+
+QString AcaoEcf::MensagemVersaoForaDaFaixa(const QString& versao)
+{
+    return QString("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"%1\") não está entre "
+                   "0001 e 0009.")
+        .arg(versao);
+}
 
 QString AcaoEcf::versaoDoPeriodo(double idApuracao)
 {
@@ -90,7 +98,11 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
     if (caminho.trimmed().isEmpty())
         throw RecusaEcf(RecusaEcf::Motivo::SemCaminho, QString::fromUtf8(MsgSemCaminho));
     // The login may generate this company's book and stamp the closing.
-    sped::checkGenerationRights(m_conn, antes.empresa);
+    try {
+        sped::checkGenerationRights(m_conn, antes.empresa);
+    } catch (const db::Error& e) {
+        throw RecusaEcf(RecusaEcf::Motivo::NaoPermitida, e.message());
+    }
 
     if (janela.gravaRegistro)
         janela.gravaRegistro();
@@ -114,8 +126,13 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
 
     // One run of the closing's ECF at a time; the output checked; the file written under a working
     // name, from one snapshot of the database; stored with the stamps; then put in place.
-    sped::GenerationRun run(m_conn, sped::Book::ECF, qint64(idApuracao), caminho);
-    const QString trabalho = run.workingFile();
+    std::optional<sped::GenerationRun> run;
+    try {
+        run.emplace(m_conn, sped::Book::ECF, qint64(idApuracao), caminho);
+    } catch (const db::Error& e) {
+        throw RecusaEcf(RecusaEcf::Motivo::NaoPermitida, e.message());
+    }
+    const QString trabalho = run->workingFile();
     TF_ExportacaoECF_9 gerador(m_conn);
     if (janela.progresso)
         gerador.setProgresso(janela.progresso);
@@ -124,7 +141,7 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
 
     // The complete file replaces the closing's stored copy and the closing is stamped with the
     // database user and the server date, in one transaction, before the file takes its name.
-    run.finish(trabalho, [&](const QString& arquivo) {
+    run->finish(trabalho, [&](const QString& arquivo) {
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly))
             throw db::Error(QString("Não foi possível ler o arquivo gerado \"%1\": %2").arg(arquivo, f.errorString()));

@@ -20,6 +20,8 @@ public:
         SemCaminho,          // no output path (the window puts the focus on the path box)
         VersaoIndisponivel,  // a layout 0001 to 0008: this system generates 0009 only
         SemApuracao,         // no such closing
+        CadastroIncompleto,  // the closing's company lacks what record 0000 needs
+        NaoPermitida,        // the login may not, another run of the closing goes on, or the output may not be written
     };
     RecusaEcf(Motivo motivo, const QString& mensagem) : db::Error(mensagem), m_motivo(motivo) {}
     Motivo motivo() const { return m_motivo; }
@@ -56,6 +58,8 @@ public:
     static constexpr const char* MsgSucesso = "O arquivo do SPED ECF foi gerado com sucesso!";
     static constexpr const char* MsgSemArquivo = "Não foi encontrado o arquivo gerado para a transmissão do SPED ECF!";
     static constexpr const char* MsgExportado = "Arquivo Exportado com sucesso!";
+    // A period whose layout version is outside "0001".."0009": nothing is generated.
+    static QString MensagemVersaoForaDaFaixa(const QString& versao);
 
     explicit AcaoEcf(db::Connection& c = db::Connection::dataBase()) : m_conn(c) {}
 

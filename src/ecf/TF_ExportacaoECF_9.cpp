@@ -127,7 +127,7 @@ void TF_ExportacaoECF_9::verificaCadastro()
                 m_conn);
     q.bind("ID_APURACAO_CONTABIL", m_idApuracao);
     auto recusa = [](const QString& texto) {
-        throw RecusaEcf(RecusaEcf::Motivo::SemApuracao, QStringLiteral("Operação não permitida! ") + texto);
+        throw RecusaEcf(RecusaEcf::Motivo::CadastroIncompleto, QStringLiteral("Operação não permitida! ") + texto);
     };
     q.exec();
     if (!q.next())

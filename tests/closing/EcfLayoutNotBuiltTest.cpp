@@ -4,6 +4,7 @@
 #include "ClosingWindowTest.h"
 
 #include "closing/GrupoECF.h"
+#include "ecf/AcaoEcf.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +34,7 @@ TEST_P(EcfLayoutNotBuiltTest, GerarSaysTheLayoutIsNotBuiltAndDoesNothing)
         EXPECT_EQ(dialogo().lastText(),
                   t("Nenhum arquivo gerado: a versão do leiaute do SPED ECF do período (\"0011\") não está entre "
                     "0001 e 0009."));
-        EXPECT_EQ(dialogo().lastText(), closing::MensagemVersaoForaDaFaixa("0011"));
+        EXPECT_EQ(dialogo().lastText(), ecf::AcaoEcf::MensagemVersaoForaDaFaixa("0011"));
         EXPECT_EQ(dialogo().shown.back().caption, t("Apuração Contábil"));
         EXPECT_FALSE(d.F_Mensagem->isVisible());
         EXPECT_TRUE(d.Registro().value("USUARIO_ECF").isNull());

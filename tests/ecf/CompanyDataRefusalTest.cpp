@@ -123,11 +123,13 @@ TEST_P(CompanyDataRefusal, NothingIsWrittenOrStampedAndTheMessageSaysWhatToMend)
             AcaoEcf().gerar(c.apuracao, m_dir.filePath("novo.txt"), janela);
             ADD_FAILURE() << "generated";
         } catch (const RecusaEcf& e) {
-            EXPECT_EQ(e.message(), t(c.mensagem));
-        } catch (const db::Error& e) {
-            // A closing of a company that does not exist may already be refused by the action's own
-            // checks (access to the company); whatever the words, nothing is done.
-            EXPECT_EQ(c.apuracao, 7) << e.message().toStdString();
+            // A closing of a company that does not exist is already refused by the action's own
+            // check of the access to the company; whatever the words, nothing is done.
+            if (e.motivo() == RecusaEcf::Motivo::NaoPermitida) {
+                EXPECT_EQ(c.apuracao, 7) << e.message().toStdString();
+            } else {
+                EXPECT_EQ(e.message(), t(c.mensagem));
+            }
         }
         EXPECT_FALSE(chamadas.contains(t(AcaoEcf::MsgSucesso)));
         confereNadaEscrito();
