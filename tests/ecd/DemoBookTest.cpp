@@ -60,6 +60,28 @@ void checkCounts(const QStringList& lines)
         EXPECT_TRUE(listed.contains(it.key())) << it.key().toStdString();
 }
 
+// The eliminated values bring the intercompany receivable and payable down: each is of the kind
+// of the aggregated balance, the consolidated balance is the aggregated one less the eliminated
+// one, and it keeps the kind (nothing is eliminated past zero).
+void checkEliminations(const QStringList& lines)
+{
+    int eliminated = 0;
+    for (const QString& l : only(lines, {"K300"})) {
+        // |K300|COD_CTA|VAL_AG|IND_VAL_AG|VAL_EL|IND_VAL_EL|VAL_CS|IND_VAL_CS|
+        if (amount(l.section('|', 5, 5)) == 0)
+            continue;
+        ++eliminated;
+        EXPECT_EQ(l.section('|', 6, 6), l.section('|', 4, 4)) << l.toStdString();
+        EXPECT_EQ(l.section('|', 8, 8), l.section('|', 4, 4)) << l.toStdString();
+        EXPECT_EQ(signedAmount(l.section('|', 7, 7), l.section('|', 8, 8)),
+                  signedAmount(l.section('|', 3, 3), l.section('|', 4, 4)) -
+                      signedAmount(l.section('|', 5, 5), l.section('|', 6, 6)))
+            << l.toStdString();
+        EXPECT_LT(amount(l.section('|', 7, 7)), amount(l.section('|', 3, 3))) << l.toStdString();
+    }
+    EXPECT_EQ(eliminated, 2);
+}
+
 } // namespace
 
 TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
@@ -220,22 +242,22 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     checkCounts(k);
     EXPECT_FALSE(only(k, {"K100", "K200", "K210", "K300", "K310", "K315"}).isEmpty());
     EXPECT_EQ(only(k, {"K100"}).size(), 2);
-    // The eliminated values bring the intercompany receivable and payable down: each is of the kind
-    // of the aggregated balance, and the consolidated balance is the smaller.
-    int eliminated = 0;
-    for (const QString& l : only(k, {"K300"})) {
-        // |K300|COD_CTA|VAL_AG|IND_VAL_AG|VAL_EL|IND_VAL_EL|VAL_CS|IND_VAL_CS|
-        if (amount(l.section('|', 5, 5)) == 0)
-            continue;
-        ++eliminated;
-        EXPECT_EQ(l.section('|', 6, 6), l.section('|', 4, 4)) << l.toStdString();
-        EXPECT_EQ(signedAmount(l.section('|', 7, 7), l.section('|', 8, 8)),
-                  signedAmount(l.section('|', 3, 3), l.section('|', 4, 4)) -
-                      signedAmount(l.section('|', 5, 5), l.section('|', 6, 6)))
-            << l.toStdString();
-        EXPECT_LT(amount(l.section('|', 7, 7)), amount(l.section('|', 3, 3))) << l.toStdString();
-    }
-    EXPECT_EQ(eliminated, 2);
+    checkEliminations(k);
+}
+
+// At a larger scale the intercompany balances differ; the eliminations still bring them down.
+TEST_P(DemoBookTest, ConsolidatedBookOfALargerScale)
+{
+    hostdb::DemoOptions options;
+    options.recriar = true;
+    options.escala = 5;
+    hostdb::buildDemo(conn(), options);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ECD3.txt");
+    ecd::AcaoEcd(conn()).gerar(hostdb::demo::ApuracaoConsolidada2022, path);
+    const QStringList lines = fileLines(path);
+    checkCounts(lines);
+    checkEliminations(lines);
 }
 
 APURACAO_DB_TESTS(DemoBookTest);

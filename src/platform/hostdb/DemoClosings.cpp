@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 
 #include <QMap>
+#include <cmath>
 
 namespace hostdb::demo_detail {
 
@@ -268,10 +269,25 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
     writeLines(c, "APURACAO_L210", "TIPO_LANCAMENTO_L210", apuracao, ini, fim, w, false);
 }
 
+// The year-end balance (debit positive, cents) of an account of company 2 with its mapped account
+// of company 1, over the head offices and the active branches of both (the consolidated branches).
+qint64 consolidatedBalance(db::Connection& c, int conta, int mapeada, const QDate& fim)
+{
+    return qint64(std::llround(
+        Query::scalar("SELECT COALESCE(SUM(S.TOTAL_DEBITO - S.TOTAL_CREDITO), 0) FROM SALDO_CONTA S\n"
+                      " WHERE S.CODIGO_CONTA_CONTABIL IN (:CONTA, :MAPEADA) AND S.DATA <= :FIM\n"
+                      "   AND (S.ID_FILIAL IS NULL OR S.ID_FILIAL IN (SELECT F.ID_FILIAL FROM FILIAL F\n"
+                      "                                                 WHERE F.ATIVO = 1 AND F.COLIGADA = 0))",
+                      {{"CONTA", conta}, {"MAPEADA", mapeada}, {"FIM", fim}}, c)
+            .toDouble() *
+        100.0));
+}
+
 // Company 2 consolidates company 1: both companies listed, company 2's analytic accounts mapped
 // to company 1's accounts of the same classification, and one eliminated pair: the receivable
 // from and the payable to the other company, each eliminated with the kind of its own balance
-// (K300 VAL_CS = VAL_AG - VAL_EL), so that both come down.
+// (K300 VAL_CS = VAL_AG - VAL_EL), so that both come down. The value is R$ 50,000.00, or half the
+// smaller balance when that is less, so that no balance is eliminated past zero at any scale.
 void writeConsolidation(db::Connection& c, const Chart& consolidadora, const Chart& consolidada)
 {
     const int apuracao = demo::ApuracaoConsolidada2022;
@@ -297,14 +313,18 @@ void writeConsolidation(db::Connection& c, const Chart& consolidadora, const Cha
     mapa.flush();
     const int clientes = consolidadora.primeira("cliente");
     const int fornecedores = consolidadora.primeira("fornecedor");
+    auto mapeada = [&](int conta) { return porClassificacao.value(consolidadora.conta(conta).classificacao); };
+    const qint64 receber = consolidatedBalance(c, clientes, mapeada(clientes), fim);
+    const qint64 pagar = consolidatedBalance(c, fornecedores, mapeada(fornecedores), fim);
+    const qint64 valor = qMin<qint64>(5'000'000, qMin(qAbs(receber), qAbs(pagar)) / 2);
     insertRow(c, "ECD_VALOR_ELIMINADO",
               {{"ID_ECD_VALOR_ELIMINADO", 1}, {"ID_APURACAO_CONTABIL", apuracao}, {"CODIGO_CONTA_CONTABIL", clientes},
                {"EMPRESA_PARTICIPANTE", demo::EmpresaIndustria}, {"CONTRA_PARTIDA", fornecedores},
-               {"VALOR", 50'000.0}, {"TIPO", "D"}});
+               {"VALOR", money(valor)}, {"TIPO", receber < 0 ? "C" : "D"}});
     insertRow(c, "ECD_VALOR_ELIMINADO",
               {{"ID_ECD_VALOR_ELIMINADO", 2}, {"ID_APURACAO_CONTABIL", apuracao},
                {"CODIGO_CONTA_CONTABIL", fornecedores}, {"EMPRESA_PARTICIPANTE", demo::EmpresaIndustria},
-               {"CONTRA_PARTIDA", clientes}, {"VALOR", 50'000.0}, {"TIPO", "C"}});
+               {"CONTRA_PARTIDA", clientes}, {"VALOR", money(valor)}, {"TIPO", pagar < 0 ? "C" : "D"}});
 }
 
 } // namespace
