@@ -111,8 +111,7 @@ bool algumNulo(db::Dataset& t, std::initializer_list<const char*> campos)
 const QStringList& copiadasComoNumero()
 {
     static const QStringList r = {"ECF_SIT_ESPECIAL", "ECF_IND_SIT_INI_PER", "ECF_PAT_REMAN_CIS",
-                                  "ECF_CONTADOR_COD_QUALIF", "ECF_FORMA_TRIBUTACAO", "ECF_IND_QTE_SCP",
-                                  "ESCRITURACAO_CONSOLIDADA"};
+                                  "ECF_CONTADOR_COD_QUALIF", "ECF_FORMA_TRIBUTACAO", "ECF_IND_QTE_SCP"};
     return r;
 }
 
@@ -128,7 +127,9 @@ QStringList colunasCopiadas()
                      "ECF_OPT_EXT_RTT",       "ECF_DIF_FCONT",             "ECF_IND_ALIQ_CSLL",
                      "ECF_IND_QTE_SCP"};
     c += IndicadoresCopiados();
-    c << "ECF_IND_AVAL_ESTOQ" << "ESCRITURACAO_CONSOLIDADA";
+    // ESCRITURACAO_CONSOLIDADA is not taken over: a new closing is consolidated only when the
+    // user ticks "Possui Escrituração Consolidada" on its "Consolidação" tab.
+    c << "ECF_IND_AVAL_ESTOQ";
     c += RegimesEspeciais();
     return c;
 }

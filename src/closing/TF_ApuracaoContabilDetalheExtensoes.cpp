@@ -5,11 +5,15 @@
 // and keeps its code in its own files.
 #include "TF_ApuracaoContabilDetalhe.h"
 
+#include "AbaConsolidacao.h"
 #include "GrupoECD.h"
 #include "GrupoECF.h"
+#include "LancamentosExtemporaneos.h"
 
 void TF_ApuracaoContabilDetalhe::montaExtensoes()
 {
     closing::MontaGrupoECD(*this);
     closing::MontaGrupoECF(*this);
+    closing::MontaAbaConsolidacao(*this);
+    closing::MontaLancamentosExtemporaneos(*this);
 }

@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,6 +23,28 @@
 namespace closingtest {
 
 using testsupport::t;
+
+// Types into a control as a user does: focus, select what is there, keys.
+inline void digita(QWidget* w, const QString& texto)
+{
+    w->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->selectAll();
+        if (!e->inputMask().isEmpty()) {
+            QTest::keyClick(w, Qt::Key_Home);
+            for (int i = 0; i < e->text().size() + 2; ++i)
+                QTest::keyClick(w, Qt::Key_Delete);
+        }
+    }
+    QTest::keyClicks(w, texto);
+}
+
+// Leaves the control with Tab (its value is written and its exit check runs).
+inline void sai(QWidget* w)
+{
+    QTest::keyClick(w, Qt::Key_Tab);
+    QApplication::processEvents();
+}
 
 // Picks the entry of a lookup whose key is `chave`, as the user does.
 inline void escolhe(ui::DBLookupCombo* c, const QVariant& chave)

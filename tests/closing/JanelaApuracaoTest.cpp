@@ -27,32 +27,6 @@ using namespace closingtest;
 namespace demo = hostdb::demo;
 namespace msg = closing::msg;
 
-namespace {
-
-// Types into a control as a user does: focus, select what is there, keys.
-void digita(QWidget* w, const QString& texto)
-{
-    w->setFocus(Qt::TabFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->selectAll();
-        if (!e->inputMask().isEmpty()) {
-            QTest::keyClick(w, Qt::Key_Home);
-            for (int i = 0; i < e->text().size() + 2; ++i)
-                QTest::keyClick(w, Qt::Key_Delete);
-        }
-    }
-    QTest::keyClicks(w, texto);
-}
-
-// Leaves the control with Tab (its value is written and its exit check runs).
-void sai(QWidget* w)
-{
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-}
-
-
-} // namespace
 
 class JanelaApuracaoTest : public closingtest::ClosingWindowTest {
 protected:
@@ -133,14 +107,17 @@ TEST_P(JanelaApuracaoTest, ANewClosingIsTypedAndSavedThroughTheDetailWindow)
     EXPECT_EQ(armazenado(id, "DATA_FINAL").toDate(), QDate(2023, 12, 31));
     EXPECT_EQ(armazenado(id, "ECF_CONTADOR_NOME").toString(), "FULANO DE TAL");
     EXPECT_EQ(armazenado(id, "ECF_IND_ALIQ_CSLL").toString(), "1");
-    EXPECT_EQ(armazenado(id, "ESCRITURACAO_CONSOLIDADA").toInt(), 1);   // from closing 3
+    // Not consolidated until the user says so, although closing 3 is.
+    EXPECT_EQ(armazenado(id, "ESCRITURACAO_CONSOLIDADA").toInt(), 0);
+    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM ECD_EMPRESA_CONSOLIDADA WHERE ID_APURACAO_CONTABIL = :ID",
+                            {{"ID", id}}).toInt(), 0);
     EXPECT_EQ(armazenado(id, "ECF_CONTADOR_CRC").toString(), "123456");
     EXPECT_TRUE(armazenado(id, "DATA_FECHAMENTO").isNull());
     EXPECT_EQ(l.MainTable.recordCount(), 2);
     EXPECT_FALSE(l.MainTable.updatesPending());
 }
 
-TEST_P(JanelaApuracaoTest, ANewConsolidatedClosingTakesTheConsolidationOfTheLastOneWhenItsTabFirstShows)
+TEST_P(JanelaApuracaoTest, ANewClosingTakesTheLastOnesConsolidationOnlyWhenTheUserTicksTheOption)
 {
     TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
     double id = 0;
@@ -155,8 +132,19 @@ TEST_P(JanelaApuracaoTest, ANewConsolidatedClosingTakesTheConsolidationOfTheLast
         digita(d.edtDataInicial, "01012023");
         sai(d.edtDataInicial);
         d.PageControl2->setCurrentIndex(TF_ApuracaoContabilDetalhe::IdxConsolidacao);
-        // Saved, back in edit, and the consolidation copied over the new period.
+        // Opening the tab stores nothing and copies nothing: the new closing is not consolidated.
+        EXPECT_EQ(l.MainTable.state(), db::DataState::Insert);
+        EXPECT_TRUE(armazenado(id, "ID_APURACAO_CONTABIL").isNull());
+        auto* opcao = d.findChild<ui::DBCheckBox*>("DBCheckBox1");
+        ASSERT_NE(opcao, nullptr);
+        EXPECT_TRUE(opcao->isVisibleTo(&d));
+        EXPECT_FALSE(opcao->isChecked());
+        EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM ECD_EMPRESA_CONSOLIDADA WHERE ID_APURACAO_CONTABIL = :ID",
+                                {{"ID", id}}).toInt(), 0);
+        // Ticking it saves the closing (back in edit) and copies the consolidation over the new period.
+        opcao->click();
         EXPECT_EQ(l.MainTable.state(), db::DataState::Edit);
+        EXPECT_EQ(armazenado(id, "ESCRITURACAO_CONSOLIDADA").toInt(), 1);
         EXPECT_EQ(armazenado(id, "DATA_FINAL").toDate(), QDate(2023, 12, 31));
         d.B_Sair->click();
     });

@@ -83,7 +83,7 @@ TEST_P(RegistroApuracaoTest, ANewClosingTakesOverFromTheLatestStartDateNotTheHig
     const QVector<std::pair<const char*, const char*>> esperados = {
         // taken over
         {"ECF_CONTADOR_CRC", "SP-1"}, {"ECF_FORMA_APURACAO", "T"}, {"IND_RECAP", "S"}, {"ECF_IND_PJ_HAB", "S"},
-        {"ECF_IND_ALIQ_CSLL", "4"}, {"ESCRITURACAO_CONSOLIDADA", "1"}, {"ECF_IND_AVAL_ESTOQ", "3"},
+        {"ECF_IND_ALIQ_CSLL", "4"}, {"ECF_IND_AVAL_ESTOQ", "3"},
         {"ECF_COD_QUALIF_PJ", "02"}, {"ECF_CONTADOR_COD_QUALIF", "910"},
         // numbers: null becomes 0
         {"ECF_SIT_ESPECIAL", "0"}, {"ECF_PAT_REMAN_CIS", "0"}, {"ECF_IND_QTE_SCP", "0"}, {"ECF_FORMA_TRIBUTACAO", "0"},
@@ -93,7 +93,9 @@ TEST_P(RegistroApuracaoTest, ANewClosingTakesOverFromTheLatestStartDateNotTheHig
         {"ECF_PROCURADOR_COD_QUALIF", "309"},
         // not taken over
         {"ECF_CONTADOR_NOME", ""}, {"ECF_CONTADOR_CRC_UF", ""}, {"ECF_IND_LUC_EXP", "N"}, {"ECF_TIP_ESC_PRE", "L"},
-        {"ECD_FINALIDADE_ESCRITURACAO", "0"}, {"DATA_INICIAL", ""}};
+        {"ECD_FINALIDADE_ESCRITURACAO", "0"}, {"DATA_INICIAL", ""},
+        // a consolidated book is the user's choice on the new closing's "Consolidação" tab
+        {"ESCRITURACAO_CONSOLIDADA", "0"}};
     for (const auto& [campo, valor] : esperados)
         EXPECT_EQ(mainTable->field(campo).asString(), t(valor)) << campo;
 }
