@@ -8,10 +8,8 @@
 #include "consolidation/PaginaConsolidacao.h"
 #include "consolidation/TF_ApuracaoContabilEmpresaConsolidada.h"
 #include "consolidation/TF_ApuracaoContabilPlanoContasConsolidado.h"
-#include "ecd/AcaoEcd.h"
 #include "framework/TF_PesquisaGlobal5.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 using db::Query;
@@ -400,17 +398,7 @@ TEST_P(AbaConsolidacaoTest, AClosingMadeConsolidatedInTheWindowGivesBlockKAndSwi
                     {"U", fechada ? QVariant("ORVEX") : QVariant()}, {"ID", id}});
     };
     QTemporaryDir dir;
-    auto livro = [&](const QString& nome) {
-        const QString caminho = dir.filePath(nome);
-        ecd::AcaoEcd().gerar(id, caminho);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList blocoK;
-        for (const QString& linha : QString::fromLatin1(f.readAll()).split("\r\n"))
-            if (linha.startsWith("|K"))
-                blocoK << linha;
-        return blocoK;
-    };
+    auto livro = [&](const QString& nome) { return registrosDoLivro(id, dir.filePath(nome), "|K"); };
     auto registros = [](const QStringList& linhas, const QString& reg) {
         QStringList out;
         for (const QString& linha : linhas)

@@ -5,6 +5,7 @@
 
 #include "closing/TF_ApuracaoContabil.h"
 #include "closing/TF_ApuracaoContabilDetalhe.h"
+#include "ecd/AcaoEcd.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Demo.h"
 #include "platform/hostdb/Session.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -44,6 +46,20 @@ inline void sai(QWidget* w)
 {
     QTest::keyClick(w, Qt::Key_Tab);
     QApplication::processEvents();
+}
+
+// Generates the ECD of a closed closing into `caminho` as the closing's "Gerar" does and returns
+// the lines of the records whose code starts with `prefixo` ("|K", "|I200|", ...).
+inline QStringList registrosDoLivro(double idApuracao, const QString& caminho, const QString& prefixo)
+{
+    ecd::AcaoEcd().gerar(idApuracao, caminho);
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList out;
+    for (const QString& linha : QString::fromLatin1(f.readAll()).split("\r\n"))
+        if (linha.startsWith(prefixo))
+            out << linha;
+    return out;
 }
 
 // Picks the entry of a lookup whose key is `chave`, as the user does.

@@ -8,6 +8,9 @@
 #include "closing/TF_MotivoLancamentoExtemporaneo.h"
 #include "framework/TF_PesquisaGlobal5.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 using db::Query;
 using namespace closingtest;
 namespace demo = hostdb::demo;
@@ -208,6 +211,42 @@ TEST_P(LancamentosExtemporaneosTest, AClosedClosingOffersNoInsertOrDelete)
         EXPECT_TRUE(dialogo().shown.empty());
     });
     EXPECT_GE(registros(demo::ApuracaoFechada2022), 1);
+}
+
+// Registered in the open closing 2, the entry reaches that closing's book once it is closed: an
+// I200 of kind "X" on the period's last day with the entry's own date, its reason as history.
+TEST_P(LancamentosExtemporaneosTest, ARegisteredEntryIsAnExtemporaneousI200OfTheClosedClosingsBook)
+{
+    const double escolhido = lancamento(false);
+    ASSERT_GT(escolhido, 0);
+    naAba(demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe&, closing::LancamentosExtemporaneos& a) {
+        digita(a.edtDataIniExtemporaneo, "01122022");
+        sai(a.edtDataIniExtemporaneo);
+        digita(a.edtDataFimExtemporaneo, "31122022");
+        sai(a.edtDataFimExtemporaneo);
+        pesquisaEscolhe(escolhido);
+        motivo(t("Nota fiscal recebida após o encerramento"), true);
+        a.B_InserirLancaExtemporaneo->click();
+    });
+    ASSERT_EQ(registros(demo::ApuracaoAberta2023), 1);
+    Query::run("UPDATE APURACAO_CONTABIL SET DATA_FECHAMENTO = :D, USUARIO_FECHAMENTO = 'ORVEX'\n"
+               " WHERE ID_APURACAO_CONTABIL = :ID",
+               {{"D", QDate(2024, 3, 31)}, {"ID", demo::ApuracaoAberta2023}});
+    QTemporaryDir dir;
+    const QStringList linhas = registrosDoLivro(demo::ApuracaoAberta2023, dir.filePath("ECD.txt"), "|I2");
+    const QDate data = Query::scalar("SELECT DATA FROM LANCAMENTO_CONTABIL WHERE ID_LANCAMENTO_CONTABIL = :L",
+                                     {{"L", escolhido}}).toDate();
+    const QString numero = QString::number(qlonglong(escolhido));
+    const QStringList i200 = linhas.filter(QRegularExpression("^\\|I200\\|" + numero + "\\|"));
+    ASSERT_EQ(i200.size(), 1);
+    EXPECT_EQ(i200[0].section('|', 3, 3), "31122023");
+    EXPECT_EQ(i200[0].section('|', 5, 6), "X|" + data.toString("ddMMyyyy"));
+    // Its I250 lines follow it and carry the reason.
+    const int at = linhas.indexOf(i200[0]);
+    ASSERT_LT(at + 1, linhas.size());
+    EXPECT_TRUE(linhas[at + 1].startsWith("|I250|"));
+    EXPECT_TRUE(linhas[at + 1].section('|', 8, 8).startsWith(t("Nota fiscal recebida após o encerramento")))
+        << linhas[at + 1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LancamentosExtemporaneosTest, ::testing::ValuesIn(testsupport::backends()),
