@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 using namespace ecdtest;
+using testsupport::messageOf;
 using testsupport::t;
 
 namespace {
@@ -23,15 +24,6 @@ protected:
     {
         DbTest::SetUp();
         buildFixture();
-    }
-    QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::Error& e) {
-            return e.message();
-        }
-        return "<no error>";
     }
     QString generate(int closing)
     {

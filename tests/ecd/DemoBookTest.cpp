@@ -60,6 +60,18 @@ void checkCounts(const QStringList& lines)
         EXPECT_TRUE(listed.contains(it.key())) << it.key().toStdString();
 }
 
+// The book of a closing of the demonstration built at a scale.
+QStringList demoBook(db::Connection& c, int escala, int closing, const QTemporaryDir& dir)
+{
+    hostdb::DemoOptions options;
+    options.recriar = true;
+    options.escala = escala;
+    hostdb::buildDemo(c, options);
+    const QString path = dir.filePath(QString("ECD%1.txt").arg(closing));
+    ecd::AcaoEcd(c).gerar(closing, path);
+    return fileLines(path);
+}
+
 // The eliminated values bring the intercompany receivable and payable down: each is of the kind
 // of the aggregated balance, the consolidated balance is the aggregated one less the eliminated
 // one, and it keeps the kind (nothing is eliminated past zero).
@@ -86,13 +98,8 @@ void checkEliminations(const QStringList& lines)
 
 TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
 {
-    hostdb::DemoOptions options;
-    options.recriar = true;
-    hostdb::buildDemo(conn(), options);
     QTemporaryDir dir;
-    const QString path = dir.filePath("ECD.txt");
-    ecd::AcaoEcd(conn()).gerar(hostdb::demo::ApuracaoFechada2022, path);
-    const QStringList lines = fileLines(path);
+    const QStringList lines = demoBook(conn(), 1, hostdb::demo::ApuracaoFechada2022, dir);
     checkCounts(lines);
 
     // The branch set the book was made for stays in key list 3.
@@ -248,14 +255,8 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
 // At a larger scale the intercompany balances differ; the eliminations still bring them down.
 TEST_P(DemoBookTest, ConsolidatedBookOfALargerScale)
 {
-    hostdb::DemoOptions options;
-    options.recriar = true;
-    options.escala = 5;
-    hostdb::buildDemo(conn(), options);
     QTemporaryDir dir;
-    const QString path = dir.filePath("ECD3.txt");
-    ecd::AcaoEcd(conn()).gerar(hostdb::demo::ApuracaoConsolidada2022, path);
-    const QStringList lines = fileLines(path);
+    const QStringList lines = demoBook(conn(), 5, hostdb::demo::ApuracaoConsolidada2022, dir);
     checkCounts(lines);
     checkEliminations(lines);
 }
