@@ -3,6 +3,7 @@
 #include "TF_ApuracaoContabilDetalhe.h"
 
 #include "closing/ApuracaoContabilSql.h"
+#include "closing/AbaIRPJCSLLApuracao.h"
 #include "closing/TF_ApuracaoContabil.h"
 
 #include <QButtonGroup>
@@ -125,6 +126,7 @@ TF_ApuracaoContabilDetalhe::TF_ApuracaoContabilDetalhe(TF_ApuracaoContabil* list
     conecta();
     FirstTabField = edtDataInicial;
     montaExtensoes();
+    AbaIRPJCSLL = closing::MontaAbaIRPJCSLL(*this);
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(IdxGerais);
 }

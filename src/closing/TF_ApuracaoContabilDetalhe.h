@@ -31,6 +31,9 @@
 #include <vector>
 
 class TF_ApuracaoContabil;
+namespace lalur {
+class AbaIRPJCSLL;
+}
 
 class TF_ApuracaoContabilDetalhe : public TF_DetailGrid5 {
     Q_OBJECT
@@ -77,6 +80,7 @@ public:
     QWidget* pgExtemporaneos;
     QWidget* pgQuestionario;
     QWidget* TbS_IRPJ_CSLL;
+    lalur::AbaIRPJCSLL* AbaIRPJCSLL = nullptr;   // its LALUR, LACS and L210 tabs (src/lalur)
     enum { IdxGerais = 0, IdxConsolidacao = 1, IdxExtemporaneos = 2, IdxQuestionario = 3, IdxIRPJCSLL = 4 };
 
     // --- "Gerais": signatories ----------------------------------------------------------------
