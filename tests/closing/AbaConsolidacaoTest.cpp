@@ -68,6 +68,20 @@ protected:
         d.PageControl2->setCurrentIndex(TF_ApuracaoContabilDetalhe::IdxConsolidacao);
         pagina(d).DBCheckBox1->click();
     }
+    // A new 2023 closing of company 2 made consolidated (novaConsolidada), then `acao` in its
+    // window with the closing's key; answers the key.
+    using AcaoNovaConsolidada =
+        std::function<void(TF_ApuracaoContabilDetalhe&, consolidacao::PaginaConsolidacao&, double id)>;
+    double naNovaConsolidada(const AcaoNovaConsolidada& acao)
+    {
+        double id = 0;
+        naJanela(m_lista->B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
+            id = d.IdApuracao();
+            novaConsolidada(d);
+            acao(d, pagina(d), id);
+        });
+        return id;
+    }
     // Runs `acao` in the consolidated company window opened by `botao`.
     void naEmpresa(QAbstractButton* botao, std::function<void(TF_ApuracaoContabilEmpresaConsolidada&)> acao)
     {
@@ -145,12 +159,8 @@ TEST_P(AbaConsolidacaoTest, AClosedConsolidatedClosingShowsItsCompaniesAndChartW
 
 TEST_P(AbaConsolidacaoTest, ConsolidatedCompaniesAreCheckedBeforeTheyAreSaved)
 {
-    TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
-    double id = 0;
-    naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
-        id = d.IdApuracao();
-        novaConsolidada(d);
-        consolidacao::PaginaConsolidacao& p = pagina(d);
+    abre(demo::EmpresaServicos);
+    const double id = naNovaConsolidada([&](TF_ApuracaoContabilDetalhe& d, consolidacao::PaginaConsolidacao& p, double id) {
         ASSERT_TRUE(p.B_InserirEmpConsolidada->isEnabled());
         EXPECT_EQ(empresas(id), QStringList({"1:60", "2:100"}));
 
@@ -234,15 +244,11 @@ TEST_P(AbaConsolidacaoTest, ConsolidatedCompaniesAreCheckedBeforeTheyAreSaved)
 
 TEST_P(AbaConsolidacaoTest, AnAccountIsMappedAndItsEliminatedValuesTypedInTheChartWindow)
 {
-    TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
+    abre(demo::EmpresaServicos);
     const QVariantList propria = analitica(demo::EmpresaServicos);
     const QVariantList daOutra = analitica(demo::EmpresaIndustria, 1);
     const QVariantList contraPartida = analitica(demo::EmpresaServicos, 2);
-    double id = 0;
-    naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
-        id = d.IdApuracao();
-        novaConsolidada(d);
-        consolidacao::PaginaConsolidacao& p = pagina(d);
+    const double id = naNovaConsolidada([&](TF_ApuracaoContabilDetalhe& d, consolidacao::PaginaConsolidacao& p, double id) {
         db::Dataset& plano = p.Q_PlanoContasConsolidado;
         // A synthetic account has no chart window.
         ASSERT_TRUE(plano.locate("CODIGO_CONTA_CONTABIL", sintetica(demo::EmpresaServicos)[0]));
@@ -332,11 +338,7 @@ TEST_P(AbaConsolidacaoTest, AnAccountIsMappedAndItsEliminatedValuesTypedInTheCha
 TEST_P(AbaConsolidacaoTest, UntickingTheOptionClosesTheListsAndTickingItAgainBringsThemBack)
 {
     TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
-    double id = 0;
-    naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
-        id = d.IdApuracao();
-        novaConsolidada(d);
-        consolidacao::PaginaConsolidacao& p = pagina(d);
+    const double id = naNovaConsolidada([&](TF_ApuracaoContabilDetalhe& d, consolidacao::PaginaConsolidacao& p, double id) {
         ASSERT_TRUE(p.Q_EmpresaConsolidada.isActive());
         p.DBCheckBox1->click();
         EXPECT_EQ(armazenado(id, "ESCRITURACAO_CONSOLIDADA").toInt(), 0);
@@ -375,11 +377,7 @@ TEST_P(AbaConsolidacaoTest, AClosingMadeConsolidatedInTheWindowGivesBlockKAndSwi
     TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
     const QVariantList propria = analitica(demo::EmpresaServicos);
     const QVariantList contraPartida = analitica(demo::EmpresaServicos, 2);
-    double id = 0;
-    naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
-        id = d.IdApuracao();
-        novaConsolidada(d);
-        consolidacao::PaginaConsolidacao& p = pagina(d);
+    const double id = naNovaConsolidada([&](TF_ApuracaoContabilDetalhe& d, consolidacao::PaginaConsolidacao& p, double) {
         ASSERT_TRUE(p.Q_PlanoContasConsolidado.locate("CODIGO_CONTA_CONTABIL", propria[0]));
         noPlano(p, [&](TF_ApuracaoContabilPlanoContasConsolidado& w) {
             w.btnInserirValor->click();

@@ -60,6 +60,14 @@ protected:
                 p.Escolhe();
         });
     }
+    // Types both search dates, leaving each box.
+    static void datas(closing::LancamentosExtemporaneos& a, const char* inicio, const char* fim)
+    {
+        digita(a.edtDataIniExtemporaneo, inicio);
+        sai(a.edtDataIniExtemporaneo);
+        digita(a.edtDataFimExtemporaneo, fim);
+        sai(a.edtDataFimExtemporaneo);
+    }
     void motivo(const QString& texto, bool confirma)
     {
         dialogo().onModal("F_MotivoLancamentoExtemporaneo", [texto, confirma](QDialog& w) {
@@ -129,19 +137,13 @@ TEST_P(LancamentosExtemporaneosTest, AnEntryIsRegisteredWithItsReasonShownWithIt
 
         // An entry registered in closing 1 is not offered.
         if (registradoNoUm > 0) {
-            digita(a.edtDataIniExtemporaneo, "01012021");
-            sai(a.edtDataIniExtemporaneo);
-            digita(a.edtDataFimExtemporaneo, "31122021");
-            sai(a.edtDataFimExtemporaneo);
+            datas(a, "01012021", "31122021");
             bool listado = true;
             pesquisaEscolhe(registradoNoUm, &listado);
             a.B_InserirLancaExtemporaneo->click();
             EXPECT_FALSE(listado);
         }
-        digita(a.edtDataIniExtemporaneo, "01122022");
-        sai(a.edtDataIniExtemporaneo);
-        digita(a.edtDataFimExtemporaneo, "31122022");
-        sai(a.edtDataFimExtemporaneo);
+        datas(a, "01122022", "31122022");
         // Cancelling the reason registers nothing.
         pesquisaEscolhe(escolhido);
         motivo("nada", false);
@@ -182,10 +184,7 @@ TEST_P(LancamentosExtemporaneosTest, AnEntryPostingToAResultAccountIsRefusedWith
     const double resultado = lancamento(true);
     ASSERT_GT(resultado, 0);
     naAba(demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe&, closing::LancamentosExtemporaneos& a) {
-        digita(a.edtDataIniExtemporaneo, "01122022");
-        sai(a.edtDataIniExtemporaneo);
-        digita(a.edtDataFimExtemporaneo, "31122022");
-        sai(a.edtDataFimExtemporaneo);
+        datas(a, "01122022", "31122022");
         pesquisaEscolhe(resultado);
         a.B_InserirLancaExtemporaneo->click();
         EXPECT_TRUE(dialogo().lastText().contains(t("conta de resultado"))) << dialogo().lastText().toStdString();
@@ -220,10 +219,7 @@ TEST_P(LancamentosExtemporaneosTest, ARegisteredEntryIsAnExtemporaneousI200OfThe
     const double escolhido = lancamento(false);
     ASSERT_GT(escolhido, 0);
     naAba(demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe&, closing::LancamentosExtemporaneos& a) {
-        digita(a.edtDataIniExtemporaneo, "01122022");
-        sai(a.edtDataIniExtemporaneo);
-        digita(a.edtDataFimExtemporaneo, "31122022");
-        sai(a.edtDataFimExtemporaneo);
+        datas(a, "01122022", "31122022");
         pesquisaEscolhe(escolhido);
         motivo(t("Nota fiscal recebida após o encerramento"), true);
         a.B_InserirLancaExtemporaneo->click();
