@@ -96,6 +96,15 @@ QString Chart::parentCode(int i) const
     return p >= 0 ? m_accounts[size_t(p)].code : QString();
 }
 
+std::vector<int> Chart::holders(int i) const
+{
+    std::vector<int> out;
+    for (int j = 0; j < size(); ++j)
+        if (m_subtree[size_t(j)].first <= i && i < m_subtree[size_t(j)].second)
+            out.push_back(j);
+    return out;
+}
+
 qint64 Chart::referentialAt(int i, const QDate& date) const
 {
     // The mapping whose years cover the date's year; of several, the one that began last (then the
@@ -447,12 +456,8 @@ void ExtemporaneousItems::apply(std::vector<Balance>& totals, const Chart& chart
         if (include && !include(chart[item.account]))
             continue;
         const Balance d = shift(item, from, to);
-        // Every account whose descendants take this one in.
-        for (int i = 0; i < chart.size(); ++i) {
-            const auto [lo, hi] = chart.subtree(i);
-            if (lo <= item.account && item.account < hi)
-                totals[size_t(i)] += d;
-        }
+        for (int i : chart.holders(item.account))
+            totals[size_t(i)] += d;
     }
 }
 

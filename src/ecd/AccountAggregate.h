@@ -71,6 +71,8 @@ public:
     QString parentCode(int i) const;
     // The account and its descendants: the index range [first, second), contiguous in this order.
     std::pair<int, int> subtree(int i) const { return m_subtree[size_t(i)]; }
+    // The accounts whose descendants take account i in (i itself included).
+    std::vector<int> holders(int i) const;
     // PKG_CONTA_CONTABIL.PLANO_CONTABIL_REFERENCIAL: ID_PLANO_CONTAS_REFERENCIAL mapped to the
     // account for the year of `date` (CONTA_CONTABIL_REFERENCIAL), 0 when none.
     qint64 referentialAt(int i, const QDate& date) const;

@@ -228,13 +228,9 @@ void EcdGenerator90::superiorKeyLists()
         std::vector<Balance> atDay = upToDay.totals(AccountAggregate::Whole, isResult);
         std::vector<Cents> closing(size_t(m_chart.size()), 0);
         for (const auto& [j, movement] : closingEntries(m_conn, m_chart, day, m_branches)) {
-            if (!isResult(m_chart[j]))
-                continue;
-            for (int i = 0; i < m_chart.size(); ++i) {
-                const auto [lo, hi] = m_chart.subtree(i);
-                if (lo <= j && j < hi)
+            if (isResult(m_chart[j]))
+                for (int i : m_chart.holders(j))
                     closing[size_t(i)] += movement;
-            }
         }
         std::vector<std::tuple<int, Cents, QString>> rows;
         std::set<QString> written;  // an account sharing its classification with another: one row
