@@ -245,5 +245,25 @@ TEST_P(LancamentosExtemporaneosTest, ARegisteredEntryIsAnExtemporaneousI200OfThe
         << linhas[at + 1].toStdString();
 }
 
+// A login that may not change closings sees both tabs locked: the registrations are stored apart
+// from the closing's save, so they follow the same right.
+TEST_P(LancamentosExtemporaneosTest, ALoginWithoutTheRightToChangeClosingsChangesNeitherTab)
+{
+    hostdb::grantUser(hostdb::sessionUser(), true, {}, false, true, false);
+    naAba(demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d, closing::LancamentosExtemporaneos& a) {
+        EXPECT_FALSE(a.B_InserirLancaExtemporaneo->isEnabled());
+        EXPECT_FALSE(a.edtDataIniExtemporaneo->isEnabled());
+        datas(a, "01122022", "31122022");
+        a.B_InserirLancaExtemporaneoClick();   // even called directly, nothing is searched
+        EXPECT_FALSE(dialogo().modalWindows.contains("F_PesquisaGlobal5"));
+        auto* opcao = d.findChild<ui::DBCheckBox*>("DBCheckBox1");
+        ASSERT_NE(opcao, nullptr);
+        EXPECT_FALSE(opcao->isEnabled());
+        opcao->click();
+    });
+    EXPECT_EQ(registros(demo::ApuracaoAberta2023), 0);
+    EXPECT_EQ(armazenado(demo::ApuracaoAberta2023, "ESCRITURACAO_CONSOLIDADA").toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, LancamentosExtemporaneosTest, ::testing::ValuesIn(testsupport::backends()),
                          testsupport::backendName);
