@@ -150,6 +150,28 @@ TEST_P(IrpjCsllTabTest, AnOpenClosingGetsItsPeriodsWhenEachBooksTabIsShown)
     EXPECT_EQ(periodos("APURACAO_LALUR", id).size(), 4);
 }
 
+TEST_P(IrpjCsllTabTest, ANewClosingIsSavedAndGetsItsPeriodsOnTheTab)
+{
+    TF_ApuracaoContabil& l = abre();
+    double id = 0;
+    naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
+        id = d.IdApuracao();
+        escreve(d.edtDataInicial, "01012024");
+        deixa(d.edtDataInicial);
+        ASSERT_TRUE(d.PageControl2->isTabVisible(TF_ApuracaoContabilDetalhe::IdxIRPJCSLL));
+        d.PageControl2->setCurrentIndex(TF_ApuracaoContabilDetalhe::IdxIRPJCSLL);
+        // Saved (the periods hang on a stored closing) and back in edit.
+        EXPECT_EQ(armazenado(id, "DATA_INICIAL").toDate(), QDate(2024, 1, 1));
+        EXPECT_EQ(d.Registro().state(), db::DataState::Edit);
+        const QStringList anual = periodos("APURACAO_LALUR", id);
+        ASSERT_EQ(anual.size(), 1);
+        EXPECT_TRUE(anual[0].startsWith("0101-3112 ")) << anual[0].toStdString();
+        EXPECT_EQ(d.AbaIRPJCSLL->Q_Trimestres[0].recordCount(), anual[0].section(' ', 1).toInt());
+        d.B_Grava->click();
+    });
+    EXPECT_GT(id, 3);
+}
+
 TEST_P(IrpjCsllTabTest, EditableLinesAreEditedAndTheTotalsFollow)
 {
     const double id = demo::ApuracaoAberta2023;
