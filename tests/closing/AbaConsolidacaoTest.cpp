@@ -215,6 +215,25 @@ TEST_P(AbaConsolidacaoTest, ConsolidatedCompaniesAreCheckedBeforeTheyAreSaved)
             EXPECT_TRUE(w.DBEdit1->hasFocus());
             EXPECT_TRUE(w.txtRazaoSocial->text().isEmpty());
         });
+        // F3 in the code searches the head offices (never a plain branch); the choice is checked
+        // as if typed and shows its name.
+        naEmpresa(p.B_InserirEmpConsolidada, [&](TF_ApuracaoContabilEmpresaConsolidada& w) {
+            bool listaFilial = true;
+            dialogo().onModal("F_PesquisaGlobal5", [&](QDialog& s) {
+                auto& pesquisa = static_cast<TF_PesquisaGlobal5&>(s);
+                listaFilial = pesquisa.Query.locate("Codigo Empresa", demo::EmpresaFilial);
+                ASSERT_TRUE(pesquisa.Query.locate("Codigo Empresa", demo::EmpresaColigada));
+                pesquisa.Escolhe();
+            });
+            w.DBEdit1->setFocus();
+            QTest::keyClick(w.DBEdit1, Qt::Key_F3);
+            EXPECT_FALSE(listaFilial);
+            EXPECT_EQ(w.DBEdit1->text(), "4");
+            EXPECT_FALSE(w.txtRazaoSocial->text().isEmpty());
+            dialogo().answer(ui::Answer::No);
+            w.B_Sair->click();
+            EXPECT_EQ(dialogo().lastText(), "Dados alterados. Deseja gravar o registro?");
+        });
         EXPECT_EQ(empresas(id), QStringList({"1:60", "2:100", "4:35.5"}));
         // A stored row keeps its company; the rest can change.
         ASSERT_TRUE(p.Q_EmpresaConsolidada.locate("CODIGO_EMPRESA", 4));
