@@ -189,32 +189,43 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
     static const char* codigos[] = {"3.01", "3.02.01.01.01.01", "3.11", "3.12.01.01.01.01"};
     // The codes that take part: a code (or one under it) mapped to an active account of the
     // company, valid over the period, whose top-level group has a closing entry on a result
-    // account in the period.
-    auto porCodigo = [](const QString& coluna, const QString& valor) {
-        QStringList somas;
-        for (const char* r : codigos)
-            somas << QString("MAX(CASE WHEN %1 LIKE '%2%' THEN %3 ELSE 0 END)").arg(coluna, r, valor);
-        return somas.join(",\n       ");
-    };
-    QSet<QString> participam;
+    // account in the period. Two small reads: the groups with closing entries, and per group the
+    // codes mapped under it.
+    QSet<QString> gruposComEncerramento;
     {
-        db::Query q("SELECT " + porCodigo("P.CODIGO", "1") + "\n"
+        db::Query q("SELECT DISTINCT SUBSTR(C.CLASSIFICACAO, 1, 1)\n"
+                    "  FROM LANCAMENTO_CONTABIL L\n"
+                    "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                    "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                    " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :INICIO AND L.DATA <= :FIM AND L.ORIGEM = 9\n"
+                    "   AND C.GRUPO_CONTAS = 4 AND C.ATIVA = 1",
+                    c);
+        q.bind("EMPRESA", empresa).bind("INICIO", inicio).bind("FIM", fim);
+        q.exec();
+        while (q.next())
+            gruposComEncerramento.insert(q.value(0).toString());
+    }
+    QSet<QString> participam;
+    if (!gruposComEncerramento.isEmpty()) {
+        QStringList marcas;
+        for (const char* r : codigos)
+            marcas << QString("MAX(CASE WHEN P.CODIGO LIKE '%1%' THEN 1 ELSE 0 END)").arg(r);
+        db::Query q("SELECT SUBSTR(C.CLASSIFICACAO, 1, 1) AS GRUPO,\n       " + marcas.join(",\n       ") + "\n"
                     "  FROM CONTA_CONTABIL C\n"
                     "  JOIN CONTA_CONTABIL_REFERENCIAL CR ON CR.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL\n"
                     "  JOIN PLANO_CONTAS_REFERENCIAL P ON P.ID_PLANO_CONTAS_REFERENCIAL = CR.ID_PLANO_CONTAS_REFERENCIAL\n"
                     " WHERE C.CODIGO_EMPRESA = :EMPRESA AND C.ATIVA = 1 AND P.CODIGO LIKE '3.%'\n"
                     "   AND P.DATA_INICIO_VALIDADE <= :INICIO\n"
                     "   AND (P.DATA_FIM_VALIDADE IS NULL OR P.DATA_FIM_VALIDADE >= :FIM)\n"
-                    "   AND EXISTS (SELECT 1 FROM V_LANCAMENTO_CONTABIL V\n"
-                    "                WHERE V.CODIGO_EMPRESA = :EMPRESA AND V.ORIGEM = 9 AND V.GRUPO_CONTAS = 4\n"
-                    "                  AND V.ATIVA = 1 AND V.DATA >= :INICIO AND V.DATA <= :FIM\n"
-                    "                  AND SUBSTR(V.CLASSIFICACAO, 1, 1) = SUBSTR(C.CLASSIFICACAO, 1, 1))",
+                    " GROUP BY SUBSTR(C.CLASSIFICACAO, 1, 1)",
                     c);
         q.bind("EMPRESA", empresa).bind("INICIO", inicio).bind("FIM", fim);
-        if (q.open())
-            for (int i = 0; i < 4; ++i)
-                if (q.value(i).toInt() == 1)
-                    participam.insert(codigos[i]);
+        q.exec();
+        while (q.next())
+            if (gruposComEncerramento.contains(q.value(0).toString()))
+                for (int i = 0; i < 4; ++i)
+                    if (q.value(i + 1).toInt() == 1)
+                        participam.insert(codigos[i]);
     }
     FigurasResultado f;
     if (participam.isEmpty())
