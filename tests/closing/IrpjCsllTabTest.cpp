@@ -7,6 +7,7 @@
 #include "lalur/TF_DemonstracaoLucro_Detalhes.h"
 #include "lalur/TF_Lalur_IdentificacaoConta_Detalhes.h"
 #include "platform/ui/DBGrid.h"
+#include "support/LalurBooks.h"
 
 #include <QTest>
 
@@ -31,19 +32,7 @@ void deixa(QWidget* w)
 }
 
 // Rows of a book of a closing, per period ("0101-3112 187").
-QStringList periodos(const QString& tabela, double id)
-{
-    Query q(QString("SELECT DATA_INICIAL, DATA_FINAL, COUNT(*) FROM %1 WHERE ID_APURACAO_CONTABIL = :ID "
-                    "GROUP BY DATA_INICIAL, DATA_FINAL ORDER BY DATA_INICIAL")
-                .arg(tabela));
-    q.bind("ID", id);
-    QStringList out;
-    q.exec();
-    while (q.next())
-        out << q.value(0).toDate().toString("ddMM") + "-" + q.value(1).toDate().toString("ddMM") + " " +
-                   q.value(2).toString();
-    return out;
-}
+QStringList periodos(const QString& tabela, double id) { return testsupport::periodsOf(tabela, id); }
 
 QVariant valorLinha(const QString& livro, double id, const QString& codigo, const QDate& inicio)
 {

@@ -1,5 +1,6 @@
 // Creation, deletion and copy of the e-LALUR / e-LACS / L210 periods of a closing, through the
 // package routines as the windows call them.
+#include "support/LalurBooks.h"
 #include "support/TestDb.h"
 
 #include "platform/db/Error.h"
@@ -35,18 +36,7 @@ void line(const QString& table, int id, const QString& code, QDate from = {}, QD
 }
 
 // "0101-3103 2" per period: start, end and number of rows, in date order.
-QStringList periods(const QString& table, int closingId)
-{
-    Query q(QString("SELECT DATA_INICIAL, DATA_FINAL, COUNT(*) FROM %1 WHERE ID_APURACAO_CONTABIL = :ID "
-                    "GROUP BY DATA_INICIAL, DATA_FINAL ORDER BY DATA_INICIAL").arg(table));
-    q.bind("ID", closingId);
-    QStringList out;
-    q.exec();
-    while (q.next())
-        out << q.value(0).toDate().toString("ddMM") + "-" + q.value(1).toDate().toString("ddMM") + " " +
-                   q.value(2).toString();
-    return out;
-}
+QStringList periods(const QString& table, int closingId) { return testsupport::periodsOf(table, closingId); }
 
 class PeriodosLalur : public DbTest {
 protected:
