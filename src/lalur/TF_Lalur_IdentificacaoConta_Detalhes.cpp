@@ -220,18 +220,20 @@ void TF_Lalur_IdentificacaoConta_Detalhes::btnPesquisaTabelaRFBClick()
 {
     if (!m_contas || !m_contas->isEditing())
         return;
+    // The codes in force on the closing's end date (a stored date of the closing, never typed
+    // here), of every tax.
+    const QString fim = QString("'%1'").arg(m_apuracao.value("DATA_FINAL").toDate().toString(Qt::ISODate));
     const QVariant codigo = PesquisaGlobal5()->Open(
         "SELECT CODIGO_TABELA_RFB AS \"Código\", SUBSTR(DESCRICAO, 1, 100) AS \"Descricão\",\n"
         "       CASE TRIBUTO WHEN 'I' THEN 'IRPJ' WHEN 'C' THEN 'CSLL' WHEN 'A' THEN 'Ambos' END AS \"Tributo\"\n"
         "  FROM APURACAO_LALUR_TABELA_RFB\n"
-        " WHERE DATA_INICIO_VIGENCIA <= " + QString("'%1'").arg(m_apuracao.value("DATA_FINAL").toDate().toString(Qt::ISODate)) +
-            "\n   AND COALESCE(DATA_FIM_VIGENCIA, " +
-            QString("'%1'").arg(m_apuracao.value("DATA_FINAL").toDate().toString(Qt::ISODate)) + ") >= " +
-            QString("'%1'").arg(m_apuracao.value("DATA_FINAL").toDate().toString(Qt::ISODate)),
+        " WHERE DATA_INICIO_VIGENCIA <= " + fim + " AND COALESCE(DATA_FIM_VIGENCIA, " + fim + ") >= " + fim,
         1, 2, 3, pgWordSearch, "Código");
     if (codigo.isNull())
         return;
     m_contas->setValue("CODIGO_TABELA_RFB", codigo);
+    // The box shows the code picked, even over a code typed and refused before.
+    edtCodigoTabelaRFB->reload();
     edtCodigoTabelaRFBExit();
 }
 

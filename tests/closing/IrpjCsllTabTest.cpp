@@ -3,6 +3,7 @@
 // may edit, the totals recomputed after an edit, and a closed closing that nothing changes.
 #include "ClosingWindowTest.h"
 
+#include "framework/TF_PesquisaGlobal5.h"
 #include "lalur/AbaIRPJCSLL.h"
 #include "lalur/TF_DemonstracaoLucro_Detalhes.h"
 #include "lalur/TF_Lalur_IdentificacaoConta_Detalhes.h"
@@ -294,8 +295,18 @@ TEST_P(IrpjCsllTabTest, PartBAccountsAreKeptWithTheirChecks)
             escreve(j.edtCodigoTabelaRFB, "99999");
             deixa(j.edtCodigoTabelaRFB);
             avisos << dialogo().lastText();
-            escreve(j.edtCodigoTabelaRFB, "1003");
-            deixa(j.edtCodigoTabelaRFB);
+            // The search offers the codes of every tax; the one chosen is taken.
+            QSet<QString> tributos;
+            dialogo().onModal("F_PesquisaGlobal5", [&](QDialog& p) {
+                auto& pesquisa = static_cast<TF_PesquisaGlobal5&>(p);
+                for (int i = 0; i < pesquisa.Query.recordCount(); ++i)
+                    tributos << pesquisa.Query.valueAt(i, pesquisa.Query.fieldIndex("Tributo")).toString();
+                ASSERT_TRUE(pesquisa.Query.locate("Código", "1003"));
+                pesquisa.B_OK->click();
+            });
+            j.btnPesquisaTabelaRFB->click();
+            EXPECT_EQ(tributos, QSet<QString>({"IRPJ", "CSLL", "Ambos"}));
+            EXPECT_EQ(j.edtCodigoTabelaRFB->text(), "1003");
             EXPECT_FALSE(j.lblDescricaoTabelaRFB->text().isEmpty());
             // Created inside the closing's period: no opening balance.
             escreve(j.edtDataCriacao, "01062022");
