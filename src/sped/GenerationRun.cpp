@@ -263,6 +263,11 @@ QString GenerationRun::workingFile()
         throw db::Error(fileErrorText(m_output, f->errorString()));
     // Held for the run: a later run removes only working files nobody holds.
     ::flock(f->handle(), LOCK_EX | LOCK_NB);
+    // A temporary file is the owner's alone; the book it becomes gets the permissions of any file
+    // the user creates.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(f->handle(), 0666 & ~mask);
     const QString name = f->fileName();
     m_working.push_back({std::move(f), name, true});
     return name;

@@ -142,6 +142,12 @@ TEST_P(GenerationRunTest, WorkingFilesBelongToTheirRun)
         });
         EXPECT_EQ(calls, QStringList{complete});
         EXPECT_EQ(read(out), QByteArray("livro novo"));
+        // The book has the permissions of any file the user creates, not a temporary file's.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     }
     EXPECT_FALSE(QFile::exists(working));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
