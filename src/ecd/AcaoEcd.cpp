@@ -41,9 +41,9 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
                     m_conn);
         q.bind("ID", idApuracao);
         if (q.open()) {
-            in.company = q.value(0).toLongLong();
-            in.first = q.value(1).toDate();
-            in.last = q.value(2).toDate();
+            in.company = q.value("CODIGO_EMPRESA").toLongLong();
+            in.first = q.value("DATA_INICIAL").toDate();
+            in.last = q.value("DATA_FINAL").toDate();
             // The login may generate this company's book and stamp the closing, as in the window.
             sped::checkGenerationRights(m_conn, in.company);
         }

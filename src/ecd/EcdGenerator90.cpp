@@ -304,7 +304,7 @@ void EcdGenerator90::readAccountant()
                 " ORDER BY DATA_INICIO, ID_CONFIGURACAO_EXERCICIO",
                 m_conn);
     q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
-    m_contadorNome = q.open() ? str(q.value(0)) : QString();
+    m_contadorNome = q.open() ? str(q.value("CONTADOR_NOME")) : QString();
 }
 
 void EcdGenerator90::write()

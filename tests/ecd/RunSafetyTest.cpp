@@ -181,7 +181,7 @@ TEST_P(RunSafetyTest, ALoginWithoutTheRightToGenerateIsRefusedBeforeAnything)
             db::Query::run("GRANT SELECT ON ALL TABLES IN SCHEMA orvex, orvex_fis, orvex_fin, orvex_ger, orvex_mat TO "
                            + role);
         }
-        const QString spec = testDb().dbSpec();
+        const QString address = testDb().dbSpec();
         const struct {
             const char* role;
             const char* words;
@@ -191,7 +191,7 @@ TEST_P(RunSafetyTest, ALoginWithoutTheRightToGenerateIsRefusedBeforeAnything)
         for (const auto& l : logins) {
             QString err;
             QProcess p;
-            const QString asRole = QString(spec).replace("postgresql://postgres@", QString("postgresql://%1@").arg(l.role));
+            const QString asRole = QString(address).replace("postgresql://postgres@", QString("postgresql://%1@").arg(l.role));
             p.start(QString(APURACAO_BINARY_DIR) + "/apuracao",
                     {"ecd", "--db", asRole, "--apuracao", "1", "--saida", m_path});
             ASSERT_TRUE(p.waitForFinished(120000));
