@@ -1,5 +1,6 @@
 #include "AbaIRPJCSLL.h"
 
+#include "lalur/TF_Copiar_Parametrizacao.h"
 #include "lalur/TF_DemonstracaoLucro_Detalhes.h"
 #include "lalur/TF_Lalur_IdentificacaoConta_Detalhes.h"
 #include "platform/db/Error.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -19,6 +21,7 @@ namespace lalur {
 namespace {
 
 using hostdb::lalur::Periodo;
+using lalur::ContextoLinha;
 
 // Line codes in the order of their numbers ("8.60" < "93" < "181" < "181.01" < "182"); a code that
 // is not a number last. Only functions both databases share.
@@ -28,6 +31,12 @@ QString ordemDoCodigo(const QString& c)
                    "         CASE WHEN %1 LIKE '%.%' THEN LENGTH(RTRIM(%1, '0123456789')) - 1 ELSE LENGTH(%1) END,\n"
                    "         %1")
         .arg(c);
+}
+
+// Day and month of a date as "DD/MM" (dates read as ISO text on both databases).
+QString diaMes(const QString& coluna)
+{
+    return QString("SUBSTR(CAST(%1 AS VARCHAR(10)), 9, 2) || '/' || SUBSTR(CAST(%1 AS VARCHAR(10)), 6, 2)").arg(coluna);
 }
 
 QString descricaoTipo(const QString& coluna)
@@ -48,7 +57,7 @@ QString sqlDemonstracao(Tributo t)
                    "       CASE COALESCE(T.TIPO_LANCAMENTO, 'E') WHEN 'A' THEN 'Adição' WHEN 'E' THEN 'Exclusão'\n"
                    "            WHEN 'P' THEN 'Compensação de Prejuizo' WHEN 'L' THEN 'Lucro'\n"
                    "            WHEN 'R' THEN 'Rótulo/Linhas de Título' END AS DESC_TIPO_LANCAMENTO,\n"
-                   "       L.VALOR, L.DATA_INICIAL, L.DATA_FINAL, L.ID_APURACAO_%1\n"
+                   "       L.VALOR, L.DATA_INICIAL, L.DATA_FINAL, %4 AS DT_I, %5 AS DT_F, L.ID_APURACAO_%1\n"
                    "  FROM APURACAO_%1 L\n"
                    "  JOIN TIPO_LANCAMENTO_%1 T ON T.ID_TIPO_LANCAMENTO_%1 = L.ID_TIPO_LANCAMENTO_%1\n"
                    " WHERE L.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL\n"
@@ -56,7 +65,8 @@ QString sqlDemonstracao(Tributo t)
                    "/* Clausula WHERE */\n"
                    "/* Clausula ORDER BY */\n"
                    "ORDER BY %3")
-        .arg(sufixo, descricaoTipo("T.TIPO"), ordemDoCodigo("T.CODIGO_LANCAMENTO"));
+        .arg(sufixo, descricaoTipo("T.TIPO"), ordemDoCodigo("T.CODIGO_LANCAMENTO"), diaMes("L.DATA_INICIAL"),
+             diaMes("L.DATA_FINAL"));
 }
 
 QString sqlLinha(Tributo t)
@@ -84,6 +94,21 @@ QToolButton* botao(QWidget* pai, const char* nome, const QString& texto, const Q
 bool linhaEditavel(const QString& tipo) { return tipo == QLatin1String("E") || tipo == QLatin1String("CA"); }
 
 } // namespace
+
+DestaqueLinhas::DestaqueLinhas(ui::DBGrid* grade, std::function<bool(int)> negrito,
+                               std::function<bool(int, const QString&)> realce)
+    : QStyledItemDelegate(grade), m_grade(grade), m_negrito(std::move(negrito)), m_realce(std::move(realce))
+{
+}
+
+void DestaqueLinhas::initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const
+{
+    QStyledItemDelegate::initStyleOption(o, i);
+    if (m_negrito(i.row()))
+        o->font.setBold(true);
+    if (m_realce && m_realce(i.row(), m_grade->fieldOf(i.column())))
+        o->backgroundBrush = QToolTip::palette().brush(QPalette::ToolTipBase);
+}
 
 // --- building ------------------------------------------------------------------------------------------
 
@@ -222,6 +247,12 @@ void AbaIRPJCSLL::montaLivro(Livro& l, std::array<db::Dataset, 4>& consultas, in
         auto* bt = new QHBoxLayout;
         t.botao = botao(t.aba, irpj ? botoesIrpj[i] : botoesCsll[i], tr("Modifica"), tr("Altera a linha"));
         bt->addWidget(t.botao);
+        const QString dica = !irpj ? tr("Copiar parametrização do M350 e Registros Filhos")
+                             : i == 0 ? tr("Copiar parametrização do M300, M310 e M312")
+                                      : tr("Copiar parametrização do M300 e Registros Filhos");
+        t.copia = botao(t.aba, QString(irpj ? "B_CopiaM300T%1" : "B_CopiaM350T%1").arg(i + 1).toLatin1().constData(),
+                        tr("Copiar"), dica);
+        bt->addWidget(t.copia);
         bt->addStretch(1);
         lt->addLayout(bt);
         t.grade = new ui::DBGrid(t.aba);
@@ -233,8 +264,10 @@ void AbaIRPJCSLL::montaLivro(Livro& l, std::array<db::Dataset, 4>& consultas, in
         t.grade->setColumns({{"CODIGO_LANCAMENTO", tr("Código"), 70},
                              {"DESCRICAO_LANCAMENTO", tr("Descrição"), 520},
                              {"VALOR", tr("Valor"), 130}});
+        marcaLinhas(t.grade, false);
         lt->addWidget(t.grade);
         ui::onClick(t.botao, this, [this, &l, i] { B_ModLinhaClick(l, i); });
+        ui::onClick(t.copia, this, [this, &l, i] { B_CopiaClick(l, i); });
         ui::connectGuarded(t.grade, &QAbstractItemView::doubleClicked, this, [this, &l, i](const QModelIndex&) {
             if (!m_fechada && l.trimestres[size_t(i)].botao->isEnabled())
                 B_ModLinhaClick(l, i);
@@ -253,16 +286,21 @@ void AbaIRPJCSLL::montaL210()
     PgC_LALUR_LACS_L210->addTab(TbS_L210, tr("L210 - Informativo da Composição de Custos"));
     auto* l = new QVBoxLayout(TbS_L210);
     l->setContentsMargins(2, 2, 2, 2);
+    auto* barra = new QHBoxLayout;
     TbC_L210 = new QTabBar(TbS_L210);
     TbC_L210->setObjectName("TbC_L210");
-    l->addWidget(TbC_L210);
+    barra->addWidget(TbC_L210, 1);
+    B_CopiaL210 = botao(TbS_L210, "B_CopiaL210", tr("Copiar"), tr("Copiar parametrização do L210 e Registros Filhos"));
+    barra->addWidget(B_CopiaL210);
+    l->addLayout(barra);
     grdL210 = new ui::DBGrid(TbS_L210);
     grdL210->setObjectName("grdL210");
     l->addWidget(grdL210);
 
     Q_Movimentos_L210.setSql(QString("SELECT A.ID_TIPO_LANCAMENTO_L210, T.CODIGO_LANCAMENTO,\n"
                                      "       SUBSTR(T.DESCRICAO_LANCAMENTO, 1, 200) AS DESCRICAO_LANCAMENTO, T.TIPO,\n"
-                                     "       %1 AS DESC_TIPO, A.VALOR, A.DATA_INICIAL, A.DATA_FINAL, A.ID_APURACAO_L210\n"
+                                     "       %1 AS DESC_TIPO, A.VALOR, A.DATA_INICIAL, A.DATA_FINAL, %3 AS DT_I, %4 AS DT_F,\n"
+                                     "       A.ID_APURACAO_L210\n"
                                      "  FROM APURACAO_L210 A\n"
                                      "  JOIN TIPO_LANCAMENTO_L210 T ON T.ID_TIPO_LANCAMENTO_L210 = A.ID_TIPO_LANCAMENTO_L210\n"
                                      " WHERE A.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL\n"
@@ -270,7 +308,8 @@ void AbaIRPJCSLL::montaL210()
                                      "/* Clausula WHERE */\n"
                                      "/* Clausula ORDER BY */\n"
                                      "ORDER BY %2")
-                                 .arg(descricaoTipo("T.TIPO"), ordemDoCodigo("T.CODIGO_LANCAMENTO")));
+                                 .arg(descricaoTipo("T.TIPO"), ordemDoCodigo("T.CODIGO_LANCAMENTO"),
+                                      diaMes("A.DATA_INICIAL"), diaMes("A.DATA_FINAL")));
     Q_Movimentos_L210.setUpdateSql(
         {{}, "UPDATE APURACAO_L210 SET VALOR = :VALOR WHERE ID_APURACAO_L210 = :OLD_ID_APURACAO_L210", {}});
     // Each value typed is written at once.
@@ -282,6 +321,8 @@ void AbaIRPJCSLL::montaL210()
                          {"DESCRICAO_LANCAMENTO", tr("Descrição"), 520, true, true},
                          {"VALOR", tr("Valor"), 130}});
     grdL210->setEditable(true);
+    marcaLinhas(grdL210, true);
+    ui::onClick(B_CopiaL210, this, [this] { B_CopiaL210Click(); });
     Q_Movimentos_L210.afterPost.add([this](db::Dataset&) { aposGravarL210(); });
     // Only a line of kind "E" of an open closing takes a value.
     Q_Movimentos_L210.beforeEdit.add([this](db::Dataset& d) {
@@ -396,11 +437,11 @@ void AbaIRPJCSLL::montaAbasL210()
         TbC_L210->removeTab(0);
     if (Trimestral()) {
         // One tab per period stored for the closing, in date order.
-        db::Query q("SELECT COUNT(*) FROM (SELECT DISTINCT DATA_INICIAL, DATA_FINAL FROM APURACAO_L210\n"
+        db::Query q("SELECT COUNT(*) AS PERIODOS FROM (SELECT DISTINCT DATA_INICIAL, DATA_FINAL FROM APURACAO_L210\n"
                     "                        WHERE ID_APURACAO_CONTABIL = :ID) P",
                     m_janela.Registro().connection());
         q.bind("ID", idApuracao());
-        const int n = q.open() ? qMin(4, q.value(0).toInt()) : 0;
+        const int n = q.open() ? qMin(4, q.value("PERIODOS").toInt()) : 0;
         for (int i = 0; i < n; ++i)
             TbC_L210->addTab(tr("%1º Trimestre").arg(i + 1));
     }
@@ -485,9 +526,12 @@ void AbaIRPJCSLL::atualizaBotoes()
         l->botaoModM010->setEnabled(!m_fechada && temContas);
         l->botaoExcluiM010->setEnabled(!m_fechada && temContas);
         l->botaoTotais->setEnabled(!m_fechada);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             atualizaBotaoLinha(*l, i);
+            l->trimestres[size_t(i)].copia->setEnabled(!m_fechada);
+        }
     }
+    B_CopiaL210->setEnabled(!m_fechada);
 }
 
 void AbaIRPJCSLL::atualizaBotaoLinha(Livro& l, int trimestre)
@@ -562,7 +606,15 @@ void AbaIRPJCSLL::B_ModLinhaClick(Livro& l, int trimestre)
     std::unique_ptr<TF_Lalur_DemonstracaoLucro_Detalhes> janela(
         irpj ? new TF_Lalur_DemonstracaoLucro_Detalhes(l.aba->window())
              : new TF_Lacs_DemonstracaoLucro_Detalhes(l.aba->window()));
-    janela->Edita(linha);
+    ContextoLinha contexto;
+    contexto.idApuracao = idApuracao();
+    contexto.empresa = empresa();
+    contexto.fimApuracao = m_janela.Registro().value("DATA_FINAL").toDate();
+    contexto.idLinha = idLinha.toDouble();
+    contexto.inicio = linha.value("DATA_INICIAL").toDate();
+    contexto.fim = linha.value("DATA_FINAL").toDate();
+    contexto.trimestre = trimestre;
+    janela->Edita(linha, contexto);
     linha.reopen();
     const QVariant depois = linha.isEmpty() ? QVariant() : linha.value("VALOR");
     const Periodo p{t.consulta->value("DATA_INICIAL").toDate(), t.consulta->value("DATA_FINAL").toDate()};
@@ -572,6 +624,71 @@ void AbaIRPJCSLL::B_ModLinhaClick(Livro& l, int trimestre)
     t.consulta->reopen();
     if (atual >= 0 && atual < t.consulta->recordCount())
         t.consulta->moveTo(atual);
+}
+
+void AbaIRPJCSLL::marcaLinhas(ui::DBGrid* grade, bool l210)
+{
+    auto texto = [grade](int linha, const char* campo) {
+        db::Dataset* d = grade->dataset();
+        const int i = d ? d->fieldIndex(campo) : -1;
+        return i < 0 || linha >= d->recordCount() ? QString() : d->valueAt(linha, i).toString().trimmed();
+    };
+    if (!l210) {
+        // Headings and results: nature "R" or "L".
+        grade->setItemDelegate(new DestaqueLinhas(grade, [texto](int linha) {
+            const QString n = texto(linha, "TIPO_LANCAMENTO");
+            return n == QLatin1String("R") || n == QLatin1String("L");
+        }, {}));
+        return;
+    }
+    grade->setItemDelegate(new DestaqueLinhas(
+        grade, [texto](int linha) { return texto(linha, "TIPO") == QLatin1String("R"); },
+        [this, texto](int linha, const QString& campo) {
+            return !m_fechada && campo == QLatin1String("VALOR") && texto(linha, "TIPO") == QLatin1String("E");
+        }));
+}
+
+// --- copies ----------------------------------------------------------------------------------------------
+
+void AbaIRPJCSLL::B_CopiaClick(Livro& l, int trimestre)
+{
+    m_fechada = m_janela.Fechada();
+    if (m_fechada || idApuracao() <= 0)
+        return;
+    m_janela.GravaPendentes();
+    const bool irpj = l.tributo == Tributo::IRPJ;
+    const int ativo = Trimestral() ? trimestre : 0;
+    {
+        std::unique_ptr<TF_Copiar_Parametrizacao> janela(
+            irpj ? static_cast<TF_Copiar_Parametrizacao*>(new TF_Copiar_Parametrizacao_M300(m_janela.Registro(), ativo, l.aba->window()))
+                 : new TF_Copiar_Parametrizacao_M350(m_janela.Registro(), ativo, l.aba->window()));
+        janela->showModal();
+    }
+    carregaPeriodos(l);
+    l.periodos->setCurrentIndex(ativo);
+    btnTotaisClick(l);
+}
+
+void AbaIRPJCSLL::B_CopiaL210Click()
+{
+    m_fechada = m_janela.Fechada();
+    if (m_fechada || idApuracao() <= 0)
+        return;
+    m_janela.GravaPendentes();
+    const int aba = qMax(0, TbC_L210->currentIndex());
+    struct Recarrega {
+        AbaIRPJCSLL* a;
+        int aba;
+        ~Recarrega()
+        {
+            // The grid of the tab chosen before, also when the window failed.
+            a->montaAbasL210();
+            if (aba < a->TbC_L210->count())
+                a->TbC_L210->setCurrentIndex(aba);
+        }
+    } recarrega{this, aba};
+    TF_Copiar_Parametrizacao_L210 janela(m_janela.Registro(), aba, TbS_L210->window());
+    janela.showModal();
 }
 
 // --- Part B accounts -----------------------------------------------------------------------------------------

@@ -16,12 +16,27 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QObject>
+#include <QStyledItemDelegate>
+#include <functional>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <array>
 
 namespace lalur {
+
+// How the grids mark their rows: headings and results in bold; in the L210 grid, the values a user
+// types on a tooltip-coloured background.
+class DestaqueLinhas : public QStyledItemDelegate {
+public:
+    DestaqueLinhas(ui::DBGrid* grade, std::function<bool(int)> negrito, std::function<bool(int, const QString&)> realce);
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override;
+
+private:
+    ui::DBGrid* m_grade;
+    std::function<bool(int)> m_negrito;
+    std::function<bool(int, const QString&)> m_realce;
+};
 
 // What the tab needs of the closing window.
 class JanelaApuracao {
@@ -48,6 +63,7 @@ public:
         db::Dataset* consulta = nullptr;
         ui::DBGrid* grade = nullptr;
         QToolButton* botao = nullptr;
+        QToolButton* copia = nullptr;           // B_CopiaM300T1.. / B_CopiaM350T1..
     };
     // The controls of one tax (LALUR or LACS).
     struct Livro {
@@ -72,6 +88,7 @@ public:
     QWidget* TbS_L210;
     QTabBar* TbC_L210;
     ui::DBGrid* grdL210;
+    QToolButton* B_CopiaL210;
 
     // The Part B accounts of the closing for the tax of the active tab ("I" / "C").
     db::Dataset Q_M010;
@@ -102,6 +119,9 @@ public:
     void B_ModM010Click(Livro& l);
     void B_ExcluiM010Click();
     void TbC_L210Change(int indice);
+    // The copy windows of a period's parametrisation (the active period tab is the origin).
+    void B_CopiaClick(Livro& l, int trimestre);
+    void B_CopiaL210Click();
 
     // The periods shown (the closing's year, or the four calendar quarters of its start year).
     QVector<hostdb::lalur::Periodo> Periodos() const;
@@ -126,6 +146,7 @@ private:
     void atualizaBotaoLinha(Livro& l, int trimestre);
     void atualizaEdicaoL210();
     void recalcula(Tributo t, const hostdb::lalur::Periodo& p);
+    void marcaLinhas(ui::DBGrid* grade, bool l210);
     double idApuracao() const;
     double empresa() const;
 

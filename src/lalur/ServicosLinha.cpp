@@ -96,7 +96,7 @@ int InsereLancamentos(Tributo tributo, double empresa, double conta, const QDate
     db::inTransaction(c, [&] {
         QVector<qlonglong> novos;
         {
-            db::Query q(QString("SELECT DISTINCT L.ID_LANCAMENTO_CONTABIL\n") + itensDaConta +
+            db::Query q(QString("SELECT DISTINCT L.ID_LANCAMENTO_CONTABIL AS NUMERO\n") + itensDaConta +
                             QString("   AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.%2 = :ID_CONTA\n"
                                     "                      AND X.NUMERO_LANCAMENTO = L.ID_LANCAMENTO_CONTABIL)\n"
                                     " ORDER BY 1")
@@ -105,7 +105,7 @@ int InsereLancamentos(Tributo tributo, double empresa, double conta, const QDate
             q.bind("EMPRESA", empresa).bind("CONTA", conta).bind("INICIO", inicio).bind("FIM", fim).bind("ID_CONTA", idConta);
             q.exec();
             while (q.next())
-                novos << q.value(0).toLongLong();
+                novos << q.value("NUMERO").toLongLong();
         }
         db::Query ins(QString("INSERT INTO %1 (%2, %3, NUMERO_LANCAMENTO) VALUES (:CHAVE, :ID_CONTA, :NUMERO)")
                           .arg(t.lancamentos, t.chaveLancamentos, t.chaveContas),
@@ -117,6 +117,32 @@ int InsereLancamentos(Tributo tributo, double empresa, double conta, const QDate
         }
     });
     return n;
+}
+
+Movimento AtualizaValorConta(Tributo tributo, double empresa, double idConta, db::Connection& c)
+{
+    const Tabelas& t = tabelas(tributo);
+    // The items, on the row's own account, of the entries attached to the row.
+    const QVariant soma = db::Query::scalar(
+        QString("SELECT SUM(CASE WHEN I.TIPO = 'C' THEN -I.VALOR ELSE I.VALOR END)\n"
+                "  FROM %1 A\n"
+                "  JOIN %2 N ON N.%3 = A.%3\n"
+                "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO\n"
+                "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
+                "                                 AND I.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL\n"
+                "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                " WHERE A.%3 = :ID_CONTA AND L.ORIGEM <> 9 AND C.CODIGO_EMPRESA = :EMPRESA AND C.ATIVA = 1\n"
+                "   AND ((COALESCE(I.ID_FILIAL, 0) = 0 AND L.CODIGO_EMPRESA = :EMPRESA)\n"
+                "        OR EXISTS (SELECT 1 FROM FILIAL F WHERE F.ID_FILIAL = I.ID_FILIAL AND F.ATIVO = 1 AND F.PADRAO = 1\n"
+                "                      AND ((F.CODIGO_EMPRESA = :EMPRESA AND F.COLIGADA = 0)\n"
+                "                           OR (F.CODIGO_EMPRESA_FILIAL = :EMPRESA AND F.COLIGADA = 1))))")
+            .arg(t.contas, t.lancamentos, t.chaveContas),
+        {{"ID_CONTA", idConta}, {"EMPRESA", empresa}}, c);
+    const double s = std::round(soma.toDouble() * 100) / 100;
+    const Movimento m{std::fabs(s), s < 0 ? QStringLiteral("C") : QStringLiteral("D")};
+    db::Query::run(QString("UPDATE %1 SET VALOR = :VALOR, TIPO = :TIPO WHERE %2 = :ID_CONTA").arg(t.contas, t.chaveContas),
+                   {{"VALOR", m.valor}, {"TIPO", m.sigla}, {"ID_CONTA", idConta}}, c);
+    return m;
 }
 
 } // namespace lalur

@@ -30,4 +30,11 @@ Movimento ValorMovimentadoPorContaContabilPeriodo(double empresa, double conta, 
 int InsereLancamentos(Tributo tributo, double empresa, double conta, const QDate& inicio, const QDate& fim,
                       double idConta, db::Connection& c = db::Connection::dataBase());
 
+// AtualizaValorConta: the line account `idConta` takes the value of the journal entries attached
+// to it: |Σ| of their items on the row's account (credits negative; closing entries, inactive
+// accounts and items of other taxpayers' branches left out), "C" when the sum is negative, else
+// "D"; no entries give 0 "D". Stored and returned.
+Movimento AtualizaValorConta(Tributo tributo, double empresa, double idConta,
+                             db::Connection& c = db::Connection::dataBase());
+
 } // namespace lalur

@@ -257,9 +257,9 @@ void TF_Lalur_IdentificacaoConta_Detalhes::edtCodigoTabelaRFBExit()
             edtCodigoTabelaRFB->setFocus(Qt::OtherFocusReason);
         throw db::Abort();
     }
-    m_contas->setValue("ID_APURACAO_LALUR_TABELA_RFB", q.value(0));
-    m_contas->setValue("DESCRICAO_RFB", q.value(1));
-    lblDescricaoTabelaRFB->setText(q.value(1).toString());
+    m_contas->setValue("ID_APURACAO_LALUR_TABELA_RFB", q.value("ID_APURACAO_LALUR_TABELA_RFB"));
+    m_contas->setValue("DESCRICAO_RFB", q.value("DESCRICAO"));
+    lblDescricaoTabelaRFB->setText(q.value("DESCRICAO").toString());
 }
 
 void TF_Lalur_IdentificacaoConta_Detalhes::edtDataCriacaoExit()

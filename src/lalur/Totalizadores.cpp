@@ -193,7 +193,7 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
     // codes mapped under it.
     QSet<QString> gruposComEncerramento;
     {
-        db::Query q("SELECT DISTINCT SUBSTR(C.CLASSIFICACAO, 1, 1)\n"
+        db::Query q("SELECT DISTINCT SUBSTR(C.CLASSIFICACAO, 1, 1) AS GRUPO\n"
                     "  FROM LANCAMENTO_CONTABIL L\n"
                     "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                     "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
@@ -203,13 +203,13 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
         q.bind("EMPRESA", empresa).bind("INICIO", inicio).bind("FIM", fim);
         q.exec();
         while (q.next())
-            gruposComEncerramento.insert(q.value(0).toString());
+            gruposComEncerramento.insert(q.value("GRUPO").toString());
     }
     QSet<QString> participam;
     if (!gruposComEncerramento.isEmpty()) {
         QStringList marcas;
-        for (const char* r : codigos)
-            marcas << QString("MAX(CASE WHEN P.CODIGO LIKE '%1%' THEN 1 ELSE 0 END)").arg(r);
+        for (int i = 0; i < 4; ++i)
+            marcas << QString("MAX(CASE WHEN P.CODIGO LIKE '%1%' THEN 1 ELSE 0 END) AS MAPEADO_%2").arg(codigos[i]).arg(i);
         db::Query q("SELECT SUBSTR(C.CLASSIFICACAO, 1, 1) AS GRUPO,\n       " + marcas.join(",\n       ") + "\n"
                     "  FROM CONTA_CONTABIL C\n"
                     "  JOIN CONTA_CONTABIL_REFERENCIAL CR ON CR.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL\n"
@@ -222,9 +222,9 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
         q.bind("EMPRESA", empresa).bind("INICIO", inicio).bind("FIM", fim);
         q.exec();
         while (q.next())
-            if (gruposComEncerramento.contains(q.value(0).toString()))
+            if (gruposComEncerramento.contains(q.value("GRUPO").toString()))
                 for (int i = 0; i < 4; ++i)
-                    if (q.value(i + 1).toInt() == 1)
+                    if (q.value(QString("MAPEADO_%1").arg(i)).toInt() == 1)
                         participam.insert(codigos[i]);
     }
     FigurasResultado f;
@@ -233,8 +233,10 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
     // One pass over the period's result items: the movement of each code (items of closing entries
     // excepted), by referential prefix.
     QString somas;
-    for (const char* r : codigos)
-        somas += QString("%1SUM(CASE WHEN V.CONTA_REFERENCIAL LIKE '%2%' THEN S ELSE 0 END)").arg(somas.isEmpty() ? "" : ",\n       ", r);
+    for (int i = 0; i < 4; ++i)
+        somas += QString("%1SUM(CASE WHEN V.CONTA_REFERENCIAL LIKE '%2%' THEN S ELSE 0 END) AS MOVIMENTO_%3")
+                     .arg(somas.isEmpty() ? "" : ",\n       ", codigos[i])
+                     .arg(i);
     db::Query q("SELECT " + somas + "\n"
                 "  FROM (SELECT CONTA_REFERENCIAL,\n"
                 "               CASE WHEN TIPO = 'C' THEN -VALOR_ITEM ELSE VALOR_ITEM END AS S\n"
@@ -248,7 +250,9 @@ FigurasResultado leFigurasResultado(db::Connection& c, double empresa, const QDa
     q.bind("EMPRESA", empresa).bind("INICIO", inicio).bind("FIM", fim);
     if (!q.open())
         return f;
-    auto figura = [&](int i) { return participam.contains(codigos[i]) ? centavos(q.value(i).toDouble()) : 0.0; };
+    auto figura = [&](int i) {
+        return participam.contains(codigos[i]) ? centavos(q.value(QString("MOVIMENTO_%1").arg(i)).toDouble()) : 0.0;
+    };
     f.m301 = figura(0);
     f.m30201010101 = figura(1);
     f.m311 = figura(2);
