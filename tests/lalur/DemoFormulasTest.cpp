@@ -5,6 +5,7 @@
 #include "support/TestDb.h"
 
 #include "ecf/AcaoEcf.h"
+#include "lalur/ServicosLinha.h"
 #include "lalur/Totalizadores.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Demo.h"
@@ -243,6 +244,58 @@ QStringList doPeriodo(const QStringList& linhas, const QString& periodo, const Q
     return out;
 }
 
+// Generates the ECF of the closed closing `id` and checks every computed line of M300, M350 and
+// L210 against the authority's formulas; returns the file's lines.
+QStringList confereFormulas(double id)
+{
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("ECF.txt");
+    EXPECT_EQ(ecf::AcaoEcf().gerar(id, caminho).situacao, ecf::AcaoEcf::Situacao::Gerado);
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromLatin1(f.readAll()).split("\r\n");
+
+    // The year's figures: L300 and L210 of the annual period (A00 / A12), M300 and M350 of A00.
+    Figuras fig;
+    for (const QString& l : doPeriodo(linhas, "|L030|01012022|31122022|A00|", "L300"))
+        fig.l300[l.section('|', 2, 2)] += (l.section('|', 9, 9) == "D" ? 1 : -1) * valorDoCampo(l, 8);
+    EXPECT_FALSE(fig.l300.isEmpty());
+    for (const QString& l : doPeriodo(linhas, "|L030|01012022|31122022|A12|", "L210"))
+        fig.tabelas["L210"][l.section('|', 2, 2).toDouble()] = valorDoCampo(l, 4);
+    for (const char* reg : {"M300", "M350"})
+        for (const QString& l : doPeriodo(linhas, "|M030|01012022|31122022|A00|", reg))
+            fig.tabelas[reg][l.section('|', 2, 2).toDouble()] = valorDoCampo(l, 6);
+
+    struct Tabela {
+        const char* registro;
+        const char* arquivo;
+    };
+    int conferidas = 0;
+    for (const Tabela& t : {Tabela{"M300", "m300a.csv"}, Tabela{"M350", "m350a.csv"}, Tabela{"L210", "l210a.csv"}}) {
+        const QMap<QString, QString> fs = formulas(t.arquivo);
+        EXPECT_FALSE(fs.isEmpty());
+        for (auto it = fs.cbegin(); it != fs.cend(); ++it) {
+            const double codigo = it.key().toDouble();
+            // L210 writes only values above zero; a line the file leaves out reads 0.
+            const double noArquivo = fig.tabelas[t.registro].value(codigo, 0.0);
+            double esperado = 0;
+            try {
+                esperado = Formula(it.value(), t.registro, fig).valor();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << t.registro << " " << it.key().toStdString() << ": " << e.what();
+                continue;
+            }
+            if (QString(t.registro) == "L210" && esperado <= 0)
+                esperado = 0;
+            EXPECT_NEAR(noArquivo, esperado, 0.005)
+                << t.registro << " line " << it.key().toStdString() << ": " << it.value().toStdString();
+            ++conferidas;
+        }
+    }
+    EXPECT_GE(conferidas, 16 + 14 + 6);
+    return linhas;
+}
+
 class DemoFormulas : public DbTest {};
 
 } // namespace
@@ -272,51 +325,78 @@ TEST_P(DemoFormulas, TheRecomputedDemoPassesTheAuthoritysFormulas)
     EXPECT_EQ(lalur::AtualizaTotalizadoresLacs(empresa, ini, fim, id), 0);
     EXPECT_EQ(lalur::AtualizaTotalizadoresL210(empresa, ini, fim, id), 0);
 
-    QTemporaryDir dir;
-    const QString caminho = dir.filePath("ECF.txt");
-    ASSERT_EQ(ecf::AcaoEcf().gerar(id, caminho).situacao, ecf::AcaoEcf::Situacao::Gerado);
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList linhas = QString::fromLatin1(f.readAll()).split("\r\n");
+    confereFormulas(id);
+}
 
-    // The year's figures: L300 and L210 of the annual period (A00 / A12), M300 and M350 of A00.
-    Figuras fig;
-    for (const QString& l : doPeriodo(linhas, "|L030|01012022|31122022|A00|", "L300"))
-        fig.l300[l.section('|', 2, 2)] += (l.section('|', 9, 9) == "D" ? 1 : -1) * valorDoCampo(l, 8);
-    ASSERT_FALSE(fig.l300.isEmpty());
-    for (const QString& l : doPeriodo(linhas, "|L030|01012022|31122022|A12|", "L210"))
-        fig.tabelas["L210"][l.section('|', 2, 2).toDouble()] = valorDoCampo(l, 4);
-    for (const char* reg : {"M300", "M350"})
-        for (const QString& l : doPeriodo(linhas, "|M030|01012022|31122022|A00|", reg))
-            fig.tabelas[reg][l.section('|', 2, 2).toDouble()] = valorDoCampo(l, 6);
+TEST_P(DemoFormulas, AfterALinesPartsAreEditedTheBookStillPassesAndCarriesThem)
+{
+    hostdb::buildDemo(conn());
+    const double id = hostdb::demo::ApuracaoFechada2022;
+    const double empresa = hostdb::demo::EmpresaIndustria;
+    const QDate ini(2022, 1, 1), fim(2022, 12, 31);
+    const QVariant usuario = Query::scalar("SELECT USUARIO_FECHAMENTO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1");
+    const QVariant data = Query::scalar("SELECT DATA_FECHAMENTO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1");
+    Query::run("UPDATE APURACAO_CONTABIL SET DATA_FECHAMENTO = NULL, USUARIO_FECHAMENTO = NULL WHERE ID_APURACAO_CONTABIL = 1");
 
-    struct Tabela {
-        const char* registro;
-        const char* arquivo;
+    // What the line windows do: on addition line 37 of each tax, the fines account with its
+    // entries and a Part B posting of 1.000,00 "D"; line 96 typed.
+    const double conta = Query::scalar("SELECT CODIGO_CONTA_CONTABIL FROM APURACAO_LALUR_CONTAS WHERE ID_APURACAO_LALUR_CONTAS = 4").toDouble();
+    const lalur::Movimento m = lalur::ValorMovimentadoPorContaContabilPeriodo(empresa, conta, ini, fim);
+    int entradas = 0;
+    struct Livro {
+        lalur::Tributo tributo;
+        const char* sufixo;
+        const char* colunaParteB;
+        int contaParteB;
     };
-    int conferidas = 0;
-    for (const Tabela& t : {Tabela{"M300", "m300a.csv"}, Tabela{"M350", "m350a.csv"}, Tabela{"L210", "l210a.csv"}}) {
-        const QMap<QString, QString> fs = formulas(t.arquivo);
-        ASSERT_FALSE(fs.isEmpty());
-        for (auto it = fs.cbegin(); it != fs.cend(); ++it) {
-            const double codigo = it.key().toDouble();
-            // L210 writes only values above zero; a line the file leaves out reads 0.
-            const double noArquivo = fig.tabelas[t.registro].value(codigo, 0.0);
-            double esperado = 0;
-            try {
-                esperado = Formula(it.value(), t.registro, fig).valor();
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << t.registro << " " << it.key().toStdString() << ": " << e.what();
-                continue;
-            }
-            if (QString(t.registro) == "L210" && esperado <= 0)
-                esperado = 0;
-            EXPECT_NEAR(noArquivo, esperado, 0.005)
-                << t.registro << " line " << it.key().toStdString() << ": " << it.value().toStdString();
-            ++conferidas;
-        }
+    for (const Livro& l : {Livro{lalur::Tributo::IRPJ, "LALUR", "ID_APURACAO_LALUR_C_PARTEB", 2},
+                           Livro{lalur::Tributo::CSLL, "LACS", "ID_APURACAO_LACS_CONTAS_PARTEB", 3}}) {
+        const QString s = l.sufixo;
+        const double linha = Query::scalar(QString("SELECT L.ID_APURACAO_%1 FROM APURACAO_%1 L JOIN TIPO_LANCAMENTO_%1 T ON"
+                                                   " T.ID_TIPO_LANCAMENTO_%1 = L.ID_TIPO_LANCAMENTO_%1 WHERE"
+                                                   " L.ID_APURACAO_CONTABIL = 1 AND T.CODIGO_LANCAMENTO = '37'")
+                                               .arg(s))
+                                 .toDouble();
+        ASSERT_GT(linha, 0);
+        Query::run(QString("INSERT INTO APURACAO_%1_CONTAS (ID_APURACAO_%1_CONTAS, ID_APURACAO_%1, CODIGO_CONTA_CONTABIL,"
+                           " VALOR, TIPO) VALUES (500, :L, :C, :V, :T)")
+                       .arg(s),
+                   {{"L", linha}, {"C", conta}, {"V", m.valor}, {"T", m.sigla}});
+        entradas = lalur::InsereLancamentos(l.tributo, empresa, conta, ini, fim, 500);
+        Query::run(QString("INSERT INTO APURACAO_%1_LANC_PARTEB (ID_APURACAO_%1_LANC_PARTEB, ID_APURACAO_%1, %2, VALOR, TIPO)"
+                           " VALUES (500, :L, :P, 1000, 'D')")
+                       .arg(s, l.colunaParteB),
+                   {{"L", linha}, {"P", l.contaParteB}});
+        // An addition: the debit on the result account plus the debit posting.
+        EXPECT_NEAR(lalur::AtualizaValorLinha(l.tributo, linha), m.valor + 1000, 0.005);
+        Query::run(QString("UPDATE APURACAO_%1 SET VALOR = 1234.56 WHERE ID_APURACAO_CONTABIL = 1 AND ID_TIPO_LANCAMENTO_%1 ="
+                           " (SELECT ID_TIPO_LANCAMENTO_%1 FROM TIPO_LANCAMENTO_%1 WHERE CODIGO_LANCAMENTO = '96')")
+                       .arg(s));
     }
-    EXPECT_GE(conferidas, 16 + 14 + 6);
+    EXPECT_GT(entradas, 1);
+    lalur::AtualizaTotalizadoresLaLur(empresa, ini, fim, id);
+    lalur::AtualizaTotalizadoresLacs(empresa, ini, fim, id);
+    Query::run("UPDATE APURACAO_CONTABIL SET DATA_FECHAMENTO = :D, USUARIO_FECHAMENTO = :U WHERE ID_APURACAO_CONTABIL = 1",
+               {{"D", data}, {"U", usuario}});
+
+    const QStringList linhas = confereFormulas(id);
+    // Each edited line carries its parts: both relations, the posting, the account and its entries.
+    for (const char* registro : {"M300", "M350"}) {
+        const QString r = registro;
+        const QString parteB = r == "M300" ? "|M305|PROV-TRAB|1000|D|" : "|M355|BCN-2018-001|1000|D|",
+                      contaReg = r == "M300" ? "M310" : "M360", entrada = r == "M300" ? "M312" : "M362";
+        int i = 0;
+        while (i < linhas.size() && !linhas[i].startsWith("|" + r + "|37|"))
+            ++i;
+        ASSERT_LT(i, linhas.size()) << registro;
+        EXPECT_EQ(linhas[i].section('|', 5, 5), "3") << linhas[i].toStdString();
+        EXPECT_EQ(linhas[i + 1], parteB);
+        EXPECT_TRUE(linhas[i + 2].startsWith("|" + contaReg + "|")) << linhas[i + 2].toStdString();
+        int n = 0;
+        while (linhas[i + 3 + n].startsWith("|" + entrada + "|"))
+            ++n;
+        EXPECT_EQ(n, entradas) << registro;
+    }
 }
 
 APURACAO_DB_TESTS(DemoFormulas);

@@ -72,19 +72,21 @@ TEST_P(ServicosLinha, EntriesAreAttachedOnceAndTheMovementIsSigned)
 {
     const QDate ini(2022, 1, 1), fim(2022, 12, 31);
     const double conta = Query::scalar("SELECT CODIGO_CONTA_CONTABIL FROM APURACAO_LALUR_CONTAS WHERE ID_APURACAO_LALUR_CONTAS = 4").toDouble();
-    // The demo attached every entry on the fines account, the affiliated company's included (its
-    // branch row is FILIAL 2, COLIGADA 1): those are another taxpayer's and are not attached.
-    auto doAfiliado = [&](const QString& o) {
-        return Query::scalar("SELECT " + o + " FROM ITEM_LANCAMENTO_CONTABIL I WHERE I.CODIGO_CONTA_CONTABIL = :C"
-                             " AND I.ID_FILIAL = :F AND I.ID_LANCAMENTO_CONTABIL IN"
-                             " (SELECT NUMERO_LANCAMENTO FROM APURACAO_LALUR_LANCAMENTOS WHERE ID_APURACAO_LALUR_CONTAS = 4)",
-                             {{"C", conta}, {"F", hostdb::demo::FilialColigada}});
-    };
-    const int afiliado = doAfiliado("COUNT(DISTINCT I.ID_LANCAMENTO_CONTABIL)").toInt();
-    const double movimentoAfiliado = doAfiliado("SUM(CASE WHEN I.TIPO = 'C' THEN -I.VALOR ELSE I.VALOR END)").toDouble();
-    ASSERT_GT(afiliado, 0);
-    const int antes =
-        Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_LANCAMENTOS WHERE ID_APURACAO_LALUR_CONTAS = 4").toInt() - afiliado;
+    // The demo attached the entries on the fines account of the company's own books only: the
+    // affiliated company's branch (FILIAL 2, COLIGADA 1) is another taxpayer's, though it posts on
+    // the same account.
+    const int doAfiliado = Query::scalar("SELECT COUNT(DISTINCT I.ID_LANCAMENTO_CONTABIL) FROM ITEM_LANCAMENTO_CONTABIL I"
+                                         " JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL"
+                                         " WHERE I.CODIGO_CONTA_CONTABIL = :C AND I.ID_FILIAL = :F AND L.DATA >= :I AND L.DATA <= :FIM",
+                                         {{"C", conta}, {"F", hostdb::demo::FilialColigada}, {"I", ini}, {"FIM", fim}})
+                                 .toInt();
+    ASSERT_GT(doAfiliado, 0);
+    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM ITEM_LANCAMENTO_CONTABIL I WHERE I.ID_FILIAL = :F AND I.ID_LANCAMENTO_CONTABIL IN"
+                            " (SELECT NUMERO_LANCAMENTO FROM APURACAO_LALUR_LANCAMENTOS WHERE ID_APURACAO_LALUR_CONTAS = 4)",
+                            {{"F", hostdb::demo::FilialColigada}})
+                  .toInt(),
+              0);
+    const int antes = Query::scalar("SELECT COUNT(*) FROM APURACAO_LALUR_LANCAMENTOS WHERE ID_APURACAO_LALUR_CONTAS = 4").toInt();
     ASSERT_GT(antes, 1);
     // Nothing to add while they are attached; without them, each comes back once.
     EXPECT_EQ(lalur::InsereLancamentos(Tributo::IRPJ, hostdb::demo::EmpresaIndustria, conta, ini, fim, 4), 0);
@@ -103,10 +105,11 @@ TEST_P(ServicosLinha, EntriesAreAttachedOnceAndTheMovementIsSigned)
     EXPECT_EQ(lalur::InsereLancamentos(Tributo::IRPJ, hostdb::demo::EmpresaIndustria, conta, ini, fim, 4), antes);
     EXPECT_EQ(lalur::InsereLancamentos(Tributo::CSLL, hostdb::demo::EmpresaIndustria, conta, ini, fim, 77), antes);
 
-    // The fines are debits: their movement (the affiliate's left out) less the credit of 10 just added.
+    // The fines are debits: their movement (the affiliate's left out, as the demo's account value
+    // is) less the credit of 10 just added.
     const double multas = Query::scalar("SELECT VALOR FROM APURACAO_LALUR_CONTAS WHERE ID_APURACAO_LALUR_CONTAS = 4").toDouble();
     const lalur::Movimento m = lalur::ValorMovimentadoPorContaContabilPeriodo(hostdb::demo::EmpresaIndustria, conta, ini, fim);
-    EXPECT_NEAR(m.valor, multas - movimentoAfiliado - 10, 0.005);
+    EXPECT_NEAR(m.valor, multas - 10, 0.005);
     EXPECT_EQ(m.sigla, "D");
     // Another year has no movement.
     const lalur::Movimento nada =
