@@ -3,6 +3,7 @@
 // first day; tax provisions and the year-end closing entries on 31 December), their items, and
 // the day's balances per account and branch, summed from the same items.
 #include "DemoInternal.h"
+#include "Demo.h"
 
 #include <QMap>
 #include <cmath>
@@ -410,7 +411,9 @@ JournalResult writeJournal(db::Connection& c, const QVector<Livro>& livros, int 
                         const int id = w.write(e, rng);
                         if (d.month() == 12 && !figuras.lancamentoPatrimonial && patrimonial(e, *l.chart))
                             figuras.lancamentoPatrimonial = id;
-                        if (multa) {
+                        // The fines of the affiliated company's branch are another taxpayer's:
+                        // they take no part in the company's e-LALUR (nor do an inactive branch's).
+                        if (multa && e.filial != demo::FilialColigada && e.filial != demo::FilialInativa) {
                             figuras.multas += e.itens.first().centavos;
                             figuras.lancamentosMultas << id;
                         }
