@@ -6,11 +6,13 @@
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecentFolder.h"
 #include "platform/ui/Styling.h"
 #include "sped/GenerationRun.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -56,14 +58,27 @@ QToolButton* botao(QWidget* pai, const char* nome, const QString& texto, int tag
     return b;
 }
 
-// The group's path box with its picker: a save dialog proposing "<nome>.txt" in C:\.
-QString escolheArquivo(const QString& nome)
+} // namespace
+
+QString NomeArquivoLivro(const QString& livro, const QDate& inicio)
 {
-    return ui::Dialogs::saveFile(t("Salvar como"), "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*", "TXT",
-                                 "C:\\" + nome);
+    return inicio.isValid() ? QString("%1_%2.txt").arg(livro).arg(inicio.year()) : livro + ".txt";
 }
 
-} // namespace
+QString EscolheArquivoLivro(const QString& livro, const QDate& inicio, const QString& atual)
+{
+    const QString digitado = QDir::fromNativeSeparators(atual.trimmed());
+    // A full name of this machine only: a name of another system ("C:\\ECD.txt") or a bare one
+    // would land in the program's working folder.
+    const bool usaDigitado = QDir::isAbsolutePath(digitado) && QFileInfo(digitado).absoluteDir().exists()
+                             && !QFileInfo(digitado).isDir();
+    const QString proposta = usaDigitado ? QDir::toNativeSeparators(QFileInfo(digitado).absoluteFilePath())
+                                         : ui::RecentFolder::proposed(NomeArquivoLivro(livro, inicio));
+    const QString arquivo = ui::Dialogs::saveFile(t("Salvar como"), "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*",
+                                                  "TXT", proposta);
+    ui::RecentFolder::remember(arquivo);
+    return arquivo;
+}
 
 GrupoECD* MontaGrupoECD(TF_ApuracaoContabilDetalhe& janela) { return new GrupoECD(janela); }
 
@@ -122,10 +137,11 @@ void GrupoECD::monta()
     caminho->addWidget(btnCaminhoECD);
     caminho->addWidget(btnGerarECD);
     caminho->addWidget(btnExportarECD);
+    // The rows in the order of the "ECF" group below, so that the two read alike.
     f->addRow(rdgRetificadoraECD);
-    f->addRow(t("Usuário"), txtUsuarioECD);
-    f->addRow(t("Última Data Geração"), txtUltimaDataGeracaoECD);
     f->addRow(t("Caminho"), caminho);
+    f->addRow(t("Última Data Geração"), txtUltimaDataGeracaoECD);
+    f->addRow(t("Usuário"), txtUsuarioECD);
 
     pnlECDRespTermo = nomeado(new QFrame(g), "pnlECDRespTermo");
     auto* p = new QGridLayout(pnlECDRespTermo);
@@ -135,6 +151,7 @@ void GrupoECD::monta()
     edtNomeArquivo = nomeado(new ui::DBEdit(pnlECDRespTermo), "edtNomeArquivo");
     edtNomeArquivo->bind(ds, "ECD_NOME_ARQUIVO_RTF");
     edtNomeArquivo->setReadOnly(true);
+    ui::setBackground(edtNomeArquivo, ui::colors::menu());   // filled by its buttons only
     edtNomeArquivo->setProperty("tag", 10);   // keeps its read-only state when the closing opens
     btnBuscarTermo = botao(pnlECDRespTermo, "btnBuscarTermo", "...", 1);
     btnExcluirTermo = botao(pnlECDRespTermo, "btnExcluirTermo", "X", 1);
@@ -213,7 +230,8 @@ void GrupoECD::rdgRetificadoraECDClick()
 
 void GrupoECD::btnCaminhoECDClick()
 {
-    const QString arquivo = escolheArquivo("ECD.txt");
+    const QString arquivo = EscolheArquivoLivro("ECD", m_janela.Registro().field("DATA_INICIAL").asDate(),
+                                                m_janela.edtCaminhoECD->text());
     if (!arquivo.isEmpty())
         m_janela.edtCaminhoECD->setText(arquivo);
 }

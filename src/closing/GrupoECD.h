@@ -94,6 +94,14 @@ private:
     std::optional<Carimbo> m_carimbo;
 };
 
+// The file name a book's save dialog proposes: "<livro>_<year of the start>.txt" ("ECD_2022.txt"),
+// "<livro>.txt" without a start date.
+QString NomeArquivoLivro(const QString& livro, const QDate& inicio);
+// The save dialog of a book's path box ("ECD", "ECF"): proposes the full path already typed when
+// its folder exists, else NomeArquivoLivro in the folder last used (else the documents folder), and
+// remembers the folder of the file chosen. Empty when cancelled.
+QString EscolheArquivoLivro(const QString& livro, const QDate& inicio, const QString& atual);
+
 // Builds the group into the detail window's grbECD (from montaExtensoes).
 GrupoECD* MontaGrupoECD(TF_ApuracaoContabilDetalhe& janela);
 

@@ -1,5 +1,6 @@
 #include "GrupoECF.h"
 
+#include "closing/GrupoECD.h"
 #include "closing/TF_ApuracaoContabil.h"
 #include "closing/TF_ApuracaoContabilDetalhe.h"
 #include "ecf/AcaoEcf.h"
@@ -106,8 +107,8 @@ bool GrupoECF::eventFilter(QObject* o, QEvent* e)
 
 void GrupoECF::btnCaminhoECFClick()
 {
-    const QString arquivo = ui::Dialogs::saveFile(t("Salvar como"), "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*",
-                                                  "TXT", "C:\\ECF.txt");
+    const QString arquivo = EscolheArquivoLivro("ECF", m_janela.Registro().field("DATA_INICIAL").asDate(),
+                                                m_janela.edtCaminhoECF->text());
     if (!arquivo.isEmpty())
         m_janela.edtCaminhoECF->setText(arquivo);
 }

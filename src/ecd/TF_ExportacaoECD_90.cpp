@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecentFolder.h"
 #include "platform/ui/Styling.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSet>
 #include <QVBoxLayout>
 #include <iterator>
 
@@ -70,7 +72,7 @@ const char* SqlEmpresa =
 
 // The active non-affiliated branches of a company (0: every company) and the head office.
 const char* SqlPesquisaFilial =
-    "SELECT F.CODIGO_FILIAL, E.RAZAO_SOCIAL\n"
+    "SELECT F.CODIGO_FILIAL AS \"Código\", E.RAZAO_SOCIAL AS \"Razão Social\"\n"
     "  FROM FILIAL F JOIN EMPRESA E ON E.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
     " WHERE F.ATIVO = 1 AND F.COLIGADA = 0 AND (F.CODIGO_EMPRESA = :EMPRESA OR :EMPRESA = 0)\n"
     "UNION SELECT 0, '<Matriz>'";
@@ -79,6 +81,38 @@ const char* SqlPesquisaFilial =
 const char* SqlMatrizDaSessao =
     "SELECT CODIGO_EMPRESA FROM FILIAL WHERE CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 0\n"
     "UNION ALL SELECT CODIGO_EMPRESA FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA";
+
+// The order number (NUM_ORD of I030) of the book stored in a closing; empty when none is stored.
+// I030 opens block I, a few lines into the file: only the file's beginning is read.
+QString ordemDoLivroGuardado(double idApuracao)
+{
+    if (idApuracao <= 0)
+        return QString();
+    const QByteArray inicio =
+        db::Query::scalar("SELECT SUBSTR(ECD_ARQUIVO_GERADO, 1, 262144) FROM APURACAO_CONTABIL\n"
+                          " WHERE ID_APURACAO_CONTABIL = :ID",
+                          {{"ID", qlonglong(idApuracao)}})
+            .toByteArray();
+    const qsizetype i030 = inicio.indexOf("\n|I030|");
+    if (i030 < 0)
+        return QString();
+    const QList<QByteArray> campos = inicio.mid(i030 + 1, 200).split('|');
+    // "", "I030", DNRC_ABERT, NUM_ORD, ...
+    if (campos.size() < 5)
+        return QString();
+    const QString ordem = QString::fromLatin1(campos.at(3)).trimmed();
+    bool numero = false;
+    ordem.toLongLong(&numero);
+    return numero ? ordem : QString();
+}
+
+// A branch code of the list as compared for duplicates ("03" and "3" are the same branch).
+QString chaveFilial(const QString& linha)
+{
+    bool numero = false;
+    const qlonglong codigo = linha.trimmed().toLongLong(&numero);
+    return numero ? QString::number(codigo) : linha.trimmed();
+}
 
 struct Natureza {
     const char* legenda;
@@ -169,6 +203,10 @@ void TF_ExportacaoECD_90::monta()
         CheckBoxes.at(size_t(i)) = c;
         naturezas->addWidget(c, i % 6, i / 6);
     }
+    lblNaturezas = new QLabel(GroupBox1);
+    lblNaturezas->setObjectName("lblNaturezas");
+    lblNaturezas->setWordWrap(true);
+    naturezas->addWidget(lblNaturezas, 6, 0, 1, 2);
     grade->addWidget(GroupBox1, 5, 0, 1, 4);
 
     rdgFinalidade = nomeado(new ui::DBRadioGroup(b), "rdgFinalidade");
@@ -250,6 +288,9 @@ void TF_ExportacaoECD_90::FormShow()
     CB_IndicadorTipoECD->setCurrentIndex(0);
     EdCodigoSCP->setEnabled(false);
     ui::setBackground(EdCodigoSCP, ui::colors::menu());
+    // The order of the closing's last book is proposed again.
+    if (Edit2->text().trimmed().isEmpty())
+        Edit2->setText(ordemDoLivroGuardado(vIdApuracaoContabil));
 }
 
 void TF_ExportacaoECD_90::selecionaEmpresa(const QVariant& codigo)
@@ -293,6 +334,25 @@ void TF_ExportacaoECD_90::DBLookupComboBox1CloseUp()
     empresa = codigo;
 }
 
+QString TF_ExportacaoECD_90::MotivoNaturezas(const QString& forma)
+{
+    if (forma == "G")
+        return t("A empresa escritura o Livro Diário (forma G): um livro completo, sem livros auxiliares. "
+                 "Nenhuma natureza se aplica.");
+    if (forma == "R")
+        return t("A empresa escritura o Livro Diário com Escrituração Resumida (forma R): marque os livros "
+                 "auxiliares que o acompanham (Diário Geral a Registro de Inventário).");
+    if (forma == "B")
+        return t("A empresa escritura o Livro Balancetes Diários e Balanço (forma B): marque os livros "
+                 "auxiliares que o acompanham (Diário Geral a Registro de Inventário).");
+    if (forma == "A" || forma == "Z")
+        return t("A empresa escritura um livro auxiliar (forma %1): marque o livro principal a que ele se "
+                 "refere (Diário com Escrituração Resumida ou Livro Balancete Diário).")
+            .arg(forma);
+    return t("A forma de escrituração da empresa não está cadastrada (Empresa, \"Forma de Escrituração "
+             "SPED\"): as naturezas ficam como estão.");
+}
+
 void TF_ExportacaoECD_90::AtivaNaturezas()
 {
     const QString forma = FormaEscrituracao();
@@ -312,6 +372,11 @@ void TF_ExportacaoECD_90::AtivaNaturezas()
         ajusta(1, 10, false);
         ajusta(11, 12, true);
     }
+    // Why some boxes are greyed: the company's bookkeeping form decides which natures apply.
+    const QString motivo = MotivoNaturezas(forma);
+    lblNaturezas->setText(motivo);
+    for (QCheckBox* c : CheckBoxes)
+        c->setToolTip(c->isEnabled() ? QString() : motivo);
 }
 
 // --- other controls ------------------------------------------------------------------------------------
@@ -332,17 +397,39 @@ void TF_ExportacaoECD_90::b_filialClick()
     TF_PesquisaGlobal5 pesquisa(this);
     const qlonglong codigo = qlonglong(CodigoEmpresa());
     pesquisa.Query.beforeOpen.add([codigo](db::Dataset& d) { d.bind("EMPRESA", codigo); });
-    const QVariant escolhido = pesquisa.Open(QString::fromUtf8(SqlPesquisaFilial), 1, 2, 1, pgWordSearch, "CODIGO_FILIAL");
+    const QVariant escolhido = pesquisa.Open(QString::fromUtf8(SqlPesquisaFilial), 1, 2, 1, pgWordSearch, t("Código"));
     if (escolhido.isNull())
         return;
-    MemoFilial->appendPlainText(escolhido.toString());
+    const QString filial = escolhido.toString();
+    for (const QString& linha : MemoFilial->toPlainText().split('\n'))
+        if (!linha.trimmed().isEmpty() && chaveFilial(linha) == chaveFilial(filial)) {
+            ui::Dialogs::warning(t("Filial (%1) já está na lista!").arg(filial.trimmed()));
+            MemoFilial->setFocus();
+            return;
+        }
+    MemoFilial->appendPlainText(filial);
+}
+
+QString TF_ExportacaoECD_90::FilialRepetida() const
+{
+    QSet<QString> vistas;
+    for (const QString& linha : MemoFilial->toPlainText().split('\n')) {
+        if (linha.trimmed().isEmpty())
+            continue;
+        if (vistas.contains(chaveFilial(linha)))
+            return linha.trimmed();
+        vistas.insert(chaveFilial(linha));
+    }
+    return QString();
 }
 
 void TF_ExportacaoECD_90::SpeedButton2Click()
 {
-    const QString pasta = ui::Dialogs::folder(t("Salvar em"), QStringLiteral("C:\\"));
-    if (!pasta.isEmpty())
+    const QString pasta = ui::Dialogs::folder(t("Salvar em"), ui::RecentFolder::start());
+    if (!pasta.isEmpty()) {
+        ui::RecentFolder::remember(pasta, true);
         EditCaminho->setText(QDir::toNativeSeparators(pasta));
+    }
 }
 
 void TF_ExportacaoECD_90::rdgFinalidadeClick()
@@ -403,6 +490,13 @@ void TF_ExportacaoECD_90::focaErro(const QString& mensagem)
 void TF_ExportacaoECD_90::B_VisualizaClick()
 {
     TF_Print_Form5::B_VisualizaClick();
+    // A branch given twice would be read twice into the book.
+    if (const QString repetida = FilialRepetida(); !repetida.isEmpty()) {
+        ui::Dialogs::error(t("Filial (%1) informada mais de uma vez!").arg(repetida));
+        if (MemoFilial->isEnabled())
+            MemoFilial->setFocus();
+        throw db::Abort();
+    }
     auto data = [](ui::DBDateEdit* e) {
         try {
             return e->date();

@@ -74,6 +74,7 @@ public:
     QLineEdit* EditCaminho;           // "Salvar em"
     QToolButton* SpeedButton2;
     QGroupBox* GroupBox1;             // "Natureza do Livro"
+    QLabel* lblNaturezas;             // why boxes are greyed: the company's bookkeeping form
     std::array<QCheckBox*, 12> CheckBoxes{};   // CheckBox1 .. CheckBox12
     QCheckBox* CheckBox(int n) const { return CheckBoxes.at(size_t(n - 1)); }
     ui::DBRadioGroup* rdgFinalidade;
@@ -91,6 +92,10 @@ public:
     void DBLookupComboBox1CloseUp();
     // The natures follow the company's bookkeeping form (also the key-up handler).
     void AtivaNaturezas();
+    // What lblNaturezas says for a bookkeeping form (G, R, B, A, Z or none).
+    static QString MotivoNaturezas(const QString& forma);
+    // The first branch code the list holds twice ("03" and "3" count as one); empty when none.
+    QString FilialRepetida() const;
     void b_filialClick();
     void SpeedButton2Click();
     void rdgFinalidadeClick();

@@ -17,6 +17,7 @@
 #include "platform/hostdb/Session.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecentFolder.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -375,9 +376,10 @@ TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnChecksItsInputsAndNeedsAClosing)
     dialogo().onModal("F_PesquisaGlobal5", [](QDialog& dlg) {
         auto& p = static_cast<TF_PesquisaGlobal5&>(dlg);
         ASSERT_GE(p.Query.recordCount(), 1);
-        EXPECT_TRUE(p.Query.locate("CODIGO_FILIAL", 0));
+        EXPECT_TRUE(p.Query.locate(t("Código"), 0));
         p.Escolhe();
     });
+    w.MemoFilial->setPlainText("");
     w.MemoFilial->setFocus();
     QTest::keyClick(w.MemoFilial, Qt::Key_F3);
     EXPECT_TRUE(dialogo().modalWindows.contains("F_PesquisaGlobal5"));
@@ -483,13 +485,17 @@ TEST_P(JanelaEcdTest, TheGeneratorWindowsOtherControls)
     TF_ExportacaoECD_90 w;
     w.show();
     QApplication::processEvents();
-    // "Salvar em": a folder picker starting at C:\.
+    // "Salvar em": a folder picker starting in a folder of this machine, then in the one chosen.
+    ui::RecentFolder::forget();
     dialogo().answerFile(m_pasta.path());
     w.SpeedButton2->click();
     ASSERT_FALSE(dialogo().fileRequests.empty());
     EXPECT_EQ(dialogo().fileRequests.back().mode, ui::FileRequest::Folder);
-    EXPECT_EQ(dialogo().fileRequests.back().directory, "C:\\");
+    EXPECT_TRUE(QFileInfo(dialogo().fileRequests.back().directory).isDir());
     EXPECT_EQ(QDir::fromNativeSeparators(w.EditCaminho->text()), m_pasta.path());
+    w.SpeedButton2->click();
+    EXPECT_EQ(dialogo().fileRequests.back().directory, m_pasta.path());
+    ui::RecentFolder::forget();
     // The substitute purpose opens the hash; the original clears and closes it.
     w.rdgFinalidade->button(1)->click();
     EXPECT_TRUE(w.edtHash->isEnabled());
