@@ -65,6 +65,30 @@ QVariant pesquisaComParametros(const QString& sql, const QMap<QString, QVariant>
     return pesquisa->Open(sql, 1, campoPadrao, 3, pgWordSearch, ordem);
 }
 
+// A list of the line's parts: each post and delete is written at once (by the key `chave`), and its
+// grid never puts it into edit. `colunas`: what an insert writes besides the key; `alteradas`: what
+// a change writes.
+void preparaLista(db::Dataset& q, ui::DataSource& fonte, const QString& nome, const QString& sql, const QString& tabela,
+                  const QString& chave, const QStringList& colunas, const QStringList& alteradas, const QString& parametro)
+{
+    auto junta = [](const QStringList& c, const QString& formato) {
+        QStringList out;
+        for (const QString& x : c)
+            out << QString(formato).arg(x);
+        return out.join(", ");
+    };
+    const QStringList todas = QStringList{chave} + colunas;
+    q.setObjectName(nome);
+    q.setSql(sql);
+    q.setUpdateSql({QString("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, todas.join(", "), junta(todas, ":%1")),
+                    QString("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(tabela, junta(alteradas, "%1 = :%1"), chave),
+                    QString("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(tabela, chave)});
+    q.setCachedUpdates(false);
+    q.bind(parametro, 0.0);
+    fonte.setDataset(&q);
+    fonte.autoEdit = false;
+}
+
 } // namespace
 
 TF_Lalur_DemonstracaoLucro_Detalhes::TF_Lalur_DemonstracaoLucro_Detalhes(QWidget* parent)
@@ -191,21 +215,15 @@ void TF_Lalur_DemonstracaoLucro_Detalhes::monta()
     bodyLayout()->addWidget(grpM312, 1);
 
     // Part B postings: every post and delete is written at once.
-    Q_M305.setObjectName(irpj ? "Q_M305" : "Q_M355");
-    Q_M305.setSql(QString("SELECT LP.%1, LP.%2, LP.%3, LP.VALOR, LP.TIPO, P.CODIGO_CONTA, P.DESCRICAO\n"
-                          "  FROM %4 LP\n"
-                          "  JOIN APURACAO_LALUR_CONTAS_PARTEB P ON P.ID_LALUR_CONTAS_PARTEB = LP.%3\n"
-                          " WHERE LP.%2 = :ID_LINHA\n"
-                          " ORDER BY P.CODIGO_CONTA, LP.%1")
-                      .arg(m_t.chaveParteB, m_t.chaveLinha, m_t.contaParteB, m_t.parteB));
-    Q_M305.setUpdateSql({QString("INSERT INTO %1 (%2, %3, %4, VALOR, TIPO) VALUES (:%2, :%3, :%4, :VALOR, :TIPO)")
-                             .arg(m_t.parteB, m_t.chaveParteB, m_t.chaveLinha, m_t.contaParteB),
-                         QString("UPDATE %1 SET %2 = :%2, %3 = :%3, %4 = :%4, VALOR = :VALOR, TIPO = :TIPO\n"
-                                 " WHERE %2 = :OLD_%2")
-                             .arg(m_t.parteB, m_t.chaveParteB, m_t.chaveLinha, m_t.contaParteB),
-                         QString("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(m_t.parteB, m_t.chaveParteB)});
-    Q_M305.setCachedUpdates(false);
-    Q_M305.bind("ID_LINHA", 0.0);
+    preparaLista(Q_M305, DS_M305, irpj ? "Q_M305" : "Q_M355",
+                 QString("SELECT LP.%1, LP.%2, LP.%3, LP.VALOR, LP.TIPO, P.CODIGO_CONTA, P.DESCRICAO\n"
+                         "  FROM %4 LP\n"
+                         "  JOIN APURACAO_LALUR_CONTAS_PARTEB P ON P.ID_LALUR_CONTAS_PARTEB = LP.%3\n"
+                         " WHERE LP.%2 = :ID_LINHA\n"
+                         " ORDER BY P.CODIGO_CONTA, LP.%1")
+                     .arg(m_t.chaveParteB, m_t.chaveLinha, m_t.contaParteB, m_t.parteB),
+                 m_t.parteB, m_t.chaveParteB, {m_t.chaveLinha, m_t.contaParteB, "VALOR", "TIPO"},
+                 {m_t.chaveParteB, m_t.chaveLinha, m_t.contaParteB, "VALOR", "TIPO"}, "ID_LINHA");
     Q_M305.beforePost.add([this](db::Dataset& d) {
         if (d.state() != db::DataState::Insert)
             return;
@@ -214,54 +232,38 @@ void TF_Lalur_DemonstracaoLucro_Detalhes::monta()
             d.setValue(m_t.chaveParteB, ProximoSequencial("SQ_" + m_t.parteB, d.connection()));
     });
     Q_M305.afterPost.add([this](db::Dataset&) { m_parteBGravada = true; });
-    DS_M305.setDataset(&Q_M305);
-    DS_M305.autoEdit = false;
 
     // Accounts of the line, with the total of their values.
-    Q_M310.setObjectName(irpj ? "Q_M310" : "Q_M360");
-    Q_M310.setSql(QString("SELECT A.%1, A.%2, A.CODIGO_CONTA_CONTABIL, A.VALOR, A.TIPO, C.CLASSIFICACAO, C.DESCRICAO,\n"
-                          "       C.CONTA AS CONTA_CONTABIL,\n"
-                          "       (SELECT SUM(X.VALOR) FROM %3 X WHERE X.%2 = A.%2) AS VALOR_TOTAL\n"
-                          "  FROM %3 A\n"
-                          "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL\n"
-                          " WHERE A.%2 = :ID_LINHA\n"
-                          " ORDER BY C.CLASSIFICACAO, A.%1")
-                      .arg(m_t.chaveContas, m_t.chaveLinha, m_t.contas));
-    Q_M310.setUpdateSql({QString("INSERT INTO %1 (%2, %3, CODIGO_CONTA_CONTABIL, VALOR, TIPO)\n"
-                                 "VALUES (:%2, :%3, :CODIGO_CONTA_CONTABIL, :VALOR, :TIPO)")
-                             .arg(m_t.contas, m_t.chaveContas, m_t.chaveLinha),
-                         QString("UPDATE %1 SET VALOR = :VALOR, TIPO = :TIPO WHERE %2 = :OLD_%2").arg(m_t.contas, m_t.chaveContas),
-                         QString("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(m_t.contas, m_t.chaveContas)});
-    Q_M310.setCachedUpdates(false);
-    Q_M310.bind("ID_LINHA", 0.0);
-    DS_M310.setDataset(&Q_M310);
-    DS_M310.autoEdit = false;
+    preparaLista(Q_M310, DS_M310, irpj ? "Q_M310" : "Q_M360",
+                 QString("SELECT A.%1, A.%2, A.CODIGO_CONTA_CONTABIL, A.VALOR, A.TIPO, C.CLASSIFICACAO, C.DESCRICAO,\n"
+                         "       C.CONTA AS CONTA_CONTABIL,\n"
+                         "       (SELECT SUM(X.VALOR) FROM %3 X WHERE X.%2 = A.%2) AS VALOR_TOTAL\n"
+                         "  FROM %3 A\n"
+                         "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL\n"
+                         " WHERE A.%2 = :ID_LINHA\n"
+                         " ORDER BY C.CLASSIFICACAO, A.%1")
+                     .arg(m_t.chaveContas, m_t.chaveLinha, m_t.contas),
+                 m_t.contas, m_t.chaveContas, {m_t.chaveLinha, "CODIGO_CONTA_CONTABIL", "VALOR", "TIPO"}, {"VALOR", "TIPO"},
+                 "ID_LINHA");
 
     // Entries of the selected account: each entry once, with the signed sum of its items on the account.
-    Q_M312.setObjectName(irpj ? "Q_M312" : "Q_M362");
-    Q_M312.setSql(QString("SELECT X.%1, X.%2, X.NUMERO_LANCAMENTO, X.DOCUMENTO, X.COMPLEMENTO,\n"
-                          "       ABS(COALESCE(X.VALOR_TIPO, 0)) AS VALOR,\n"
-                          "       CASE WHEN X.VALOR_TIPO < 0 THEN 'C' ELSE 'D' END AS TIPO, X.VALOR_TIPO\n"
-                          "  FROM (SELECT N.%1, N.%2, N.NUMERO_LANCAMENTO, L.DOCUMENTO, L.COMPLEMENTO,\n"
-                          "               (SELECT SUM(CASE WHEN I.TIPO = 'C' THEN -I.VALOR ELSE I.VALOR END)\n"
-                          "                  FROM ITEM_LANCAMENTO_CONTABIL I\n"
-                          "                 WHERE I.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO\n"
-                          "                   AND I.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL) AS VALOR_TIPO\n"
-                          "          FROM %3 N\n"
-                          "          JOIN %4 A ON A.%2 = N.%2\n"
-                          "          LEFT JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO\n"
-                          "         WHERE N.%2 = :ID_CONTA) X\n"
-                          " ORDER BY X.NUMERO_LANCAMENTO, X.%1")
-                      .arg(m_t.chaveLancamentos, m_t.chaveContas, m_t.lancamentos, m_t.contas));
-    Q_M312.setUpdateSql({QString("INSERT INTO %1 (%2, %3, NUMERO_LANCAMENTO) VALUES (:%2, :%3, :NUMERO_LANCAMENTO)")
-                             .arg(m_t.lancamentos, m_t.chaveLancamentos, m_t.chaveContas),
-                         QString("UPDATE %1 SET NUMERO_LANCAMENTO = :NUMERO_LANCAMENTO WHERE %2 = :OLD_%2")
-                             .arg(m_t.lancamentos, m_t.chaveLancamentos),
-                         QString("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(m_t.lancamentos, m_t.chaveLancamentos)});
-    Q_M312.setCachedUpdates(false);
-    Q_M312.bind("ID_CONTA", 0.0);
-    DS_M312.setDataset(&Q_M312);
-    DS_M312.autoEdit = false;
+    preparaLista(Q_M312, DS_M312, irpj ? "Q_M312" : "Q_M362",
+                 QString("SELECT X.%1, X.%2, X.NUMERO_LANCAMENTO, X.DOCUMENTO, X.COMPLEMENTO,\n"
+                         "       ABS(COALESCE(X.VALOR_TIPO, 0)) AS VALOR,\n"
+                         "       CASE WHEN X.VALOR_TIPO < 0 THEN 'C' ELSE 'D' END AS TIPO, X.VALOR_TIPO\n"
+                         "  FROM (SELECT N.%1, N.%2, N.NUMERO_LANCAMENTO, L.DOCUMENTO, L.COMPLEMENTO,\n"
+                         "               (SELECT SUM(CASE WHEN I.TIPO = 'C' THEN -I.VALOR ELSE I.VALOR END)\n"
+                         "                  FROM ITEM_LANCAMENTO_CONTABIL I\n"
+                         "                 WHERE I.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO\n"
+                         "                   AND I.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL) AS VALOR_TIPO\n"
+                         "          FROM %3 N\n"
+                         "          JOIN %4 A ON A.%2 = N.%2\n"
+                         "          LEFT JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO\n"
+                         "         WHERE N.%2 = :ID_CONTA) X\n"
+                         " ORDER BY X.NUMERO_LANCAMENTO, X.%1")
+                     .arg(m_t.chaveLancamentos, m_t.chaveContas, m_t.lancamentos, m_t.contas),
+                 m_t.lancamentos, m_t.chaveLancamentos, {m_t.chaveContas, "NUMERO_LANCAMENTO"}, {"NUMERO_LANCAMENTO"},
+                 "ID_CONTA");
 
     connect(&Q_M310, &db::Dataset::currentChanged, this, [this] { ui::guard(this, [this] { abreM312(); }); });
     connect(&Q_M312, &db::Dataset::stateChanged, this, [this] { atualizaHabilitacao(); });
