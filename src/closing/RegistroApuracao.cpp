@@ -107,6 +107,14 @@ bool algumNulo(db::Dataset& t, std::initializer_list<const char*> campos)
     return false;
 }
 
+QString primeiroNulo(db::Dataset& t, std::initializer_list<const char*> campos)
+{
+    for (const char* c : campos)
+        if (t.field(c).isNull())
+            return c;
+    return QString();
+}
+
 // Columns taken over as numbers (a null becomes 0).
 const QStringList& copiadasComoNumero()
 {
@@ -154,6 +162,13 @@ RegistroApuracao::~RegistroApuracao()
 void RegistroApuracao::recusa(const QString& texto)
 {
     MostraErro(texto);
+    throw db::Abort();
+}
+
+void RegistroApuracao::recusa(const QString& texto, const QString& coluna)
+{
+    MostraErro(texto);
+    m_ambiente->focaCampo(coluna);
     throw db::Abort();
 }
 
@@ -258,7 +273,7 @@ void RegistroApuracao::MainTableBeforePost(db::Dataset& t)
     if (nulo(t, "CODIGO_MOTIVO_SUBSTITUICAO") && numero(t, "ECD_FINALIDADE_ESCRITURACAO") == 1
         && !nulo(t, "ECD_FINALIDADE_ESCRITURACAO")
         && m_ambiente->versaoECD(t.field("DATA_INICIAL").asDate()) == "7.00")
-        recusa(QString::fromUtf8(msg::MotivoSubstituicao));
+        recusa(QString::fromUtf8(msg::MotivoSubstituicao), "CODIGO_MOTIVO_SUBSTITUICAO");
 
     // 7: the end of an open period follows its start (and the special situation).
     const QDate inicio = t.field("DATA_INICIAL").asDate();
@@ -270,8 +285,11 @@ void RegistroApuracao::MainTableBeforePost(db::Dataset& t)
     if (nulo(t, "DATA_FECHAMENTO")) {
         const int situacao = int(numero(t, "ECF_SIT_ESPECIAL"));
         const QDate dataSituacao = t.field("ECD_DATA_SIT_ESP").asDate();
-        if (situacao > 0 && !(dataSituacao.isValid() && dataSituacao >= inicio))
+        // A date not typed yet is no wrong date: the period ends on 31 December until there is one.
+        if (situacao > 0 && dataSituacao.isValid() && dataSituacao < inicio) {
             MostraErro(QString::fromUtf8(msg::DataSituacaoEspecial));
+            m_ambiente->focaCampo("ECD_DATA_SIT_ESP");
+        }
         t.setValue("DATA_FINAL", DataFinalPeriodo(inicio, situacao, dataSituacao, true));
     }
 
@@ -281,7 +299,7 @@ void RegistroApuracao::MainTableBeforePost(db::Dataset& t)
         for (const QString& c : RegimesEspeciais())
             algum = algum || t.field(c).asString() == "S";
         if (!algum)
-            recusa(msg::RegimesEspeciais(m_ambiente->legendaPJHabilitada()));
+            recusa(msg::RegimesEspeciais(m_ambiente->legendaPJHabilitada()), RegimesEspeciais().first());
     }
 }
 
@@ -293,6 +311,7 @@ void RegistroApuracao::verificaFechada(db::Dataset& t)
     auto recusaEstimativa = [&](const char* m) {
         MostraErro(QString::fromUtf8(m));
         m_ambiente->focaEstimativaMensal();
+        m_ambiente->focaCampo("ECF_MES_BAL_RED");
         throw db::Abort();
     };
     if (forma == "A" && estimativa.isEmpty())
@@ -305,20 +324,23 @@ void RegistroApuracao::verificaFechada(db::Dataset& t)
         recusaEstimativa(msg::EstimativaRealOuEstimativa);
 
     if (texto(t, "ECF_CONTADOR_RESP_LEGAL") == "N" && texto(t, "ECF_PROCURADOR_RESP_LEGAL") == "N")
-        recusa(QString::fromUtf8(msg::ResponsavelLegal));
+        recusa(QString::fromUtf8(msg::ResponsavelLegal), "ECF_CONTADOR_RESP_LEGAL");
     if (!nulo(t, "ECF_PROCURADOR_COD_QUALIF") && numero(t, "ECF_PROCURADOR_COD_QUALIF") == 900
         && algumNulo(t, {"ECF_PROCURADOR_CRC", "ECF_PROCURADOR_CRC_UF", "ECF_PROCURADOR_CRC_DATA"}))
-        recusa(QString::fromUtf8(msg::CrcContador));
+        recusa(QString::fromUtf8(msg::CrcContador),
+               primeiroNulo(t, {"ECF_PROCURADOR_CRC", "ECF_PROCURADOR_CRC_UF", "ECF_PROCURADOR_CRC_DATA"}));
     if (!nulo(t, "ECF_CONTADOR_COD_QUALIF") && numero(t, "ECF_CONTADOR_COD_QUALIF") == 900
         && algumNulo(t, {"ECF_CONTADOR_CRC", "ECF_CONTADOR_CRC_UF", "ECF_CONTADOR_CRC_DATA"}))
-        recusa(QString::fromUtf8(msg::CrcContador));
+        recusa(QString::fromUtf8(msg::CrcContador),
+               primeiroNulo(t, {"ECF_CONTADOR_CRC", "ECF_CONTADOR_CRC_UF", "ECF_CONTADOR_CRC_DATA"}));
 
     if (!nulo(t, "ECD_FINALIDADE_ESCRITURACAO") && numero(t, "ECD_FINALIDADE_ESCRITURACAO") == 1) {
         if (nulo(t, "ECD_RESP_TERMO_COD_QUALIF"))
-            recusa(QString::fromUtf8(msg::QualificacaoTermo));
+            recusa(QString::fromUtf8(msg::QualificacaoTermo), "ID_ECD_RESP_TERMO_COD_QUALIF");
         if (texto(t, "ECD_RESP_TERMO_COD_QUALIF") == "910"
             && algumNulo(t, {"ECD_RESP_TERMO_CRC", "ECD_RESP_TERMO_CRC_UF", "ECD_RESP_TERMO_CRC_DATA"}))
-            recusa(QString::fromUtf8(msg::CrcTermo));
+            recusa(QString::fromUtf8(msg::CrcTermo),
+                   primeiroNulo(t, {"ECD_RESP_TERMO_CRC", "ECD_RESP_TERMO_CRC_UF", "ECD_RESP_TERMO_CRC_DATA"}));
     }
 }
 

@@ -49,6 +49,9 @@ public:
     virtual void focaEstimativaMensal() {}
     // Focus to the start date (edtDataInicial).
     virtual void focaDataInicial() {}
+    // A refusal that concerns a column: the window shows the control of that column (switching to
+    // the tab that holds it) and puts the focus there.
+    virtual void focaCampo(const QString& /*coluna*/) {}
     // The ECD layout version shown for the period.
     virtual QString versaoECD(const QDate& dataInicial);
 };
@@ -110,6 +113,8 @@ private:
     void copiaUltimaApuracao(db::Dataset& t);
     void verificaFechada(db::Dataset& t);
     [[noreturn]] void recusa(const QString& texto);
+    // A refusal about a column: the window shows that column's control with the focus.
+    [[noreturn]] void recusa(const QString& texto, const QString& coluna);
 
     db::Dataset& m_table;
     AmbienteApuracao* m_ambiente;

@@ -5,6 +5,7 @@
 #include "closing/TF_ApuracaoContabilDetalhe.h"
 #include "framework/Exportacao.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "platform/ui/ProgramIcon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@ TF_ApuracaoContabil::TF_ApuracaoContabil(QWidget* parent) : TF_EntryGrid5(parent
 {
     setObjectName("F_ApuracaoContabil");
     F_ApuracaoContabil = this;
+    ui::useProgramIcon();
     resize(760, 480);
 
     // Masks of the tax numbers, from the host's configuration.
@@ -197,8 +199,18 @@ void TF_ApuracaoContabil::closeEvent(QCloseEvent* e)
 void TF_ApuracaoContabil::B_NovoClick()
 {
     // A closing belongs to a company: none to choose (no permitted company), nothing to create.
-    if (m_detalhe && CodigoEmpresa() > 0)
-        m_detalhe->NovoRegistro(MainTable);
+    if (!m_detalhe || CodigoEmpresa() <= 0)
+        return;
+    m_detalhe->NovoRegistro(MainTable);
+    // A new closing was put before the current row; the list is read again in its order, on the
+    // closing now current.
+    if (MainTable.isEditing() || MainTable.updatesPending())
+        return;
+    const QVariant atual = MainTable.currentRow() >= 0 ? MainTable.value("ID_APURACAO_CONTABIL") : QVariant();
+    MainTable.close();
+    MainTable.open();
+    if (!atual.isNull())
+        MainTable.locate("ID_APURACAO_CONTABIL", atual);
 }
 
 void TF_ApuracaoContabil::B_AlteraClick()
@@ -260,23 +272,16 @@ QString TF_ApuracaoContabil::legendaPJHabilitada()
     return m_detalhe ? m_detalhe->lblPJHab->text() : AmbienteApuracao::legendaPJHabilitada();
 }
 
-namespace {
-void foca(QWidget* w, QTabWidget* paginas1, QWidget* pagina1, QTabWidget* paginas2, QWidget* pagina2)
-{
-    if (!w || !w->window()->isVisible())
-        return;
-    paginas1->setCurrentWidget(pagina1);
-    paginas2->setCurrentWidget(pagina2);
-    if (w->isVisible() && w->isEnabled())
-        w->setFocus(Qt::OtherFocusReason);
-}
-} // namespace
-
 void TF_ApuracaoContabil::focaEstimativaMensal()
 {
-    if (m_detalhe)
-        foca(m_detalhe->cmbFormaApuracaoEstimativaMensal, m_detalhe->PageControl1, m_detalhe->pgParametros,
-             m_detalhe->PageControl2, m_detalhe->pgGerais);
+    if (detalheAberto())
+        m_detalhe->MostraCampo(m_detalhe->cmbFormaApuracaoEstimativaMensal);
+}
+
+void TF_ApuracaoContabil::focaCampo(const QString& coluna)
+{
+    if (detalheAberto())
+        m_detalhe->MostraCampo(m_detalhe->ControleDoCampo(coluna));
 }
 
 void TF_ApuracaoContabil::focaDataInicial()

@@ -53,6 +53,7 @@ public:
     QString legendaPJHabilitada() override;
     void focaEstimativaMensal() override;
     void focaDataInicial() override;
+    void focaCampo(const QString& coluna) override;
 
 protected:
     void FormShow() override;

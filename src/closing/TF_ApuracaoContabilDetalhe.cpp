@@ -5,13 +5,18 @@
 #include "closing/ApuracaoContabilSql.h"
 #include "closing/AbaIRPJCSLLApuracao.h"
 #include "closing/TF_ApuracaoContabil.h"
+#include "platform/ui/Styling.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 QPointer<TF_ApuracaoContabilDetalhe> F_ApuracaoContabilDetalhe;
 
@@ -86,15 +91,23 @@ TF_ApuracaoContabilDetalhe::TF_ApuracaoContabilDetalhe(TF_ApuracaoContabil* list
 {
     setObjectName("F_ApuracaoContabilDetalhe");
     setWindowTitle(tr("Apuração Contábil Detalhe"));
-    resize(980, 700);
     F_Mensagem = new TF_Mensagem(this);
 
+    // Pages that may grow (the substitution panel, long forms) scroll inside the window rather
+    // than growing it.
+    auto rolavel = [](QWidget* pagina) {
+        auto* s = new QScrollArea;
+        s->setWidgetResizable(true);
+        s->setFrameShape(QFrame::NoFrame);
+        s->setWidget(pagina);
+        return s;
+    };
     montaCabecalho();
     PageControl1 = nomeado(new QTabWidget(body()), "PageControl1");
     pgParametros = nomeado(new QWidget, "pgParametros");
     pgFechamento = nomeado(new QWidget, "pgFechamento");
     PageControl1->addTab(pgParametros, tr("Parâmetros"));
-    PageControl1->addTab(pgFechamento, tr("Fechamento"));
+    PageControl1->addTab(rolavel(pgFechamento), tr("Fechamento"));
     bodyLayout()->addWidget(PageControl1, 1);
 
     auto* lp = new QVBoxLayout(pgParametros);
@@ -106,13 +119,6 @@ TF_ApuracaoContabilDetalhe::TF_ApuracaoContabilDetalhe(TF_ApuracaoContabil* list
     pgExtemporaneos = nomeado(new QWidget, "pgExtemporaneos");
     pgQuestionario = nomeado(new QWidget, "pgQuestionario");
     TbS_IRPJ_CSLL = nomeado(new QWidget, "TbS_IRPJ_CSLL");
-    auto rolavel = [this](QWidget* pagina) {
-        auto* s = new QScrollArea;
-        s->setWidgetResizable(true);
-        s->setFrameShape(QFrame::NoFrame);
-        s->setWidget(pagina);
-        return s;
-    };
     PageControl2->addTab(rolavel(pgGerais), tr("Gerais"));
     PageControl2->addTab(pgConsolidacao, tr("Consolidação"));
     PageControl2->addTab(pgExtemporaneos, tr("Lançamentos Extemporâneos"));
@@ -129,6 +135,15 @@ TF_ApuracaoContabilDetalhe::TF_ApuracaoContabilDetalhe(TF_ApuracaoContabil* list
     AbaIRPJCSLL = closing::MontaAbaIRPJCSLL(*this);
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(IdxGerais);
+    const QScreen* tela = QGuiApplication::primaryScreen();
+    resize(TamanhoInicial(tela ? tela->availableGeometry().size() : QSize(1366, 728)));
+}
+
+QSize TF_ApuracaoContabilDetalhe::TamanhoInicial(const QSize& disponivel)
+{
+    // Wide enough for three columns of "Gerais", high enough for the whole page; never past the
+    // screen's free area (the window's frame allowed for).
+    return QSize(std::min(1300, disponivel.width() - 40), std::min(730, disponivel.height() - 40));
 }
 
 TF_ApuracaoContabilDetalhe::~TF_ApuracaoContabilDetalhe()
@@ -162,6 +177,7 @@ void TF_ApuracaoContabilDetalhe::montaCabecalho()
     edtDataFinal->bind(ds, "DATA_FINAL");
     edtDataFinal->setReadOnly(true);
     edtDataFinal->setFocusPolicy(Qt::NoFocus);
+    ui::setBackground(edtDataFinal, ui::colors::menu());   // looks as read-only as it is
     txtDataCriacao = nomeado(new ui::DBText(pnlCabecalho), "txtDataCriacao");
     txtDataCriacao->bind(ds, "DATA_CRIACAO");
     txtUsuarioCriacao = nomeado(new ui::DBText(pnlCabecalho), "txtUsuarioCriacao");
@@ -188,7 +204,10 @@ void TF_ApuracaoContabilDetalhe::montaCabecalho()
     Lbl_CNPJConsolidada = nomeado(new QLabel(GpB_ApuracaoConsolidada), "Lbl_CNPJConsolidada");
     Memo_CNPJConsolidada = nomeado(new QPlainTextEdit(GpB_ApuracaoConsolidada), "Memo_CNPJConsolidada");
     Memo_CNPJConsolidada->setReadOnly(true);
-    Memo_CNPJConsolidada->setMaximumHeight(44);
+    ui::setBackground(Memo_CNPJConsolidada, ui::colors::menu());
+    // Two lines of tax numbers show whole (six numbers side by side); more scroll.
+    Memo_CNPJConsolidada->setFixedHeight(Memo_CNPJConsolidada->fontMetrics().lineSpacing() * 2 + 12);
+    Memo_CNPJConsolidada->setMinimumWidth(Memo_CNPJConsolidada->fontMetrics().horizontalAdvance("99.999.999/9999-99, ") * 2);
     gc->addRow(tr("CNPJ Matiz:"), Lbl_CNPJConsolidada);
     gc->addRow(tr("Filiais:"), Memo_CNPJConsolidada);
     GpB_ApuracaoConsolidada->setVisible(false);
@@ -203,6 +222,8 @@ void TF_ApuracaoContabilDetalhe::montaCabecalho()
 void TF_ApuracaoContabilDetalhe::montaGerais()
 {
     auto* l = new QVBoxLayout(pgGerais);
+    l->setContentsMargins(6, 4, 6, 4);
+    l->setSpacing(4);
     grbAssinantes = nomeado(new QGroupBox(tr("Identificação dos Assinantes da Escrituração"), pgGerais),
                             "grbAssinantes");
     montaAssinantes(grbAssinantes);
@@ -284,15 +305,25 @@ void TF_ApuracaoContabilDetalhe::montaAssinantes(QWidget* pai)
         gr.responsavel = nomeado(new QRadioButton(tr("Responsável Legal"), gr.caixa), gr.nomeResponsavel);
         gr.responsavel->setProperty("tag", gr.tag);
         grpResponsavelLegal->addButton(gr.responsavel, gr.tag);
-        f->addRow(gr.qualificacao);
+        // The registration with its state and validity, and the two contacts, share a row.
+        auto* crc = new QHBoxLayout();
+        crc->addWidget(gr.crc, 2);
+        crc->addWidget(new QLabel(tr("UF"), gr.caixa));
+        crc->addWidget(gr.uf);
+        crc->addWidget(new QLabel(tr("Validade"), gr.caixa));
+        crc->addWidget(gr.validade, 1);
+        auto* contato = new QHBoxLayout();
+        contato->addWidget(gr.fone, 1);
+        contato->addWidget(new QLabel(tr("e-mail"), gr.caixa));
+        contato->addWidget(gr.email, 2);
+        auto* qualificacao = new QHBoxLayout();
+        qualificacao->addWidget(gr.qualificacao, 1);
+        qualificacao->addWidget(gr.responsavel);
+        f->addRow(qualificacao);
         f->addRow(tr("CNPJ/CPF"), gr.cnpj);
         f->addRow(tr("Nome"), gr.nome);
-        f->addRow(tr("CRC"), gr.crc);
-        f->addRow(tr("UF"), gr.uf);
-        f->addRow(tr("Validade"), gr.validade);
-        f->addRow(tr("Fone"), gr.fone);
-        f->addRow(tr("e-mail"), gr.email);
-        f->addRow(gr.responsavel);
+        f->addRow(tr("CRC"), crc);
+        f->addRow(tr("Fone"), contato);
         l->addWidget(gr.caixa);
         RegistraCampoCnpjCpf(gr.cnpj);
     }
@@ -314,10 +345,11 @@ void TF_ApuracaoContabilDetalhe::montaParametros(QWidget* pai)
     auto* g = new QGridLayout(pai);
     g->setContentsMargins(0, 0, 0, 0);
     int linha = 0, coluna = 0;
+    // Three label-and-field pairs a row: the page fits a 1366×768 screen without scrolling.
     auto poe = [&](const QString& texto, QWidget* w) {
         g->addWidget(legenda(texto, pai), linha, coluna);
         g->addWidget(w, linha, coluna + 1);
-        coluna = coluna == 0 ? 2 : 0;
+        coluna = coluna == 4 ? 0 : coluna + 2;
         if (coluna == 0)
             ++linha;
     };
@@ -337,7 +369,9 @@ void TF_ApuracaoContabilDetalhe::montaParametros(QWidget* pai)
     rgFormaApuracao->setTitle(tr("Forma Apuração Exercício"));
     rgFormaApuracao->bind(ds, "ECF_FORMA_APURACAO");
     rgFormaApuracao->setItems({{tr("Anual"), "A"}, {tr("Trimestral"), "T"}}, 2);
-    g->addWidget(rgFormaApuracao, linha++, 0, 1, 2);
+    if (rgFormaApuracao->layout())
+        rgFormaApuracao->layout()->setContentsMargins(6, 2, 6, 2);
+    g->addWidget(rgFormaApuracao, linha++, 0, 1, 3);
 
     cmbIndicadorSituacaoEspecial = lookup("cmbIndicadorSituacaoEspecial", "ECF_SIT_ESPECIAL",
                                           qryIndicadorSituacaoEspecial,
@@ -392,9 +426,10 @@ void TF_ApuracaoContabilDetalhe::montaParametros(QWidget* pai)
     chkMudancaPlanoContas->bind(ds, "INDICADOR_MUDANCA_PLANO_CONTAS");
     chkMudancaPlanoContas->valueChecked = 1;
     chkMudancaPlanoContas->valueUnchecked = 0;
-    g->addWidget(chkMudancaPlanoContas, ++linha, 0, 1, 2);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
+    // Beside the period form, where the first row has room.
+    g->addWidget(chkMudancaPlanoContas, 0, 4, 1, 2);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
 }
 
 // --- "Questionário" ------------------------------------------------------------------------------
@@ -464,25 +499,48 @@ void TF_ApuracaoContabilDetalhe::montaQuestionario()
         {"Regime Especial Tributário para a Indústria de Defesa (Retid)", "RdG_IND_RETID", "IND_RETID"},
         {"Habilita para outros tipos de benefícios fiscais", "RdG_IND_OUTROS", "IND_OUTROS"},
     };
-    auto* g = new QGridLayout(pgQuestionario);
-    int linha = 0;
+    // Two columns of questions, the special regimes in a group of their own below them: the page
+    // reads as a form and fits the window without a long scroll.
+    auto* l = new QVBoxLayout(pgQuestionario);
+    auto* colunas = new QGridLayout();
+    colunas->setHorizontalSpacing(12);
+    grbRegimesEspeciais = nomeado(new QGroupBox(tr("Regimes Especiais"), pgQuestionario), "grbRegimesEspeciais");
+    auto* regimes = new QGridLayout(grbRegimesEspeciais);
+    const int gerais = int(std::size(questoes)) - int(RegimesEspeciais().size());
+    const int porColuna = (gerais + 1) / 2;
+    int i = 0;
     for (const Questao& q : questoes) {
-        auto* l = new QLabel(tr(q.legenda), pgQuestionario);
-        l->setWordWrap(true);
-        l->setObjectName(QString("lbl_") + q.controle);
-        auto* r = nomeado(new ui::DBRadioGroup(pgQuestionario), q.controle);
+        const bool regime = i >= gerais;
+        QWidget* pai = regime ? static_cast<QWidget*>(grbRegimesEspeciais) : pgQuestionario;
+        auto* legenda = new QLabel(tr(q.legenda), pai);
+        legenda->setWordWrap(true);
+        legenda->setObjectName(QString("lbl_") + q.controle);
+        auto* r = nomeado(new ui::DBRadioGroup(pai), q.controle);
         r->setFlat(true);
         r->bind(ds, q.coluna);
         r->setItems({{tr("Sim"), "S"}, {tr("Não"), "N"}}, 2);
         r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        g->addWidget(l, linha, 0);
-        g->addWidget(r, linha, 1);
-        ++linha;
+        if (r->layout())
+            r->layout()->setContentsMargins(4, 0, 4, 0);   // a row of the form, not a framed box
+        if (regime) {
+            const int k = i - gerais, metade = (int(RegimesEspeciais().size()) + 1) / 2;
+            regimes->addWidget(legenda, k % metade, (k / metade) * 2);
+            regimes->addWidget(r, k % metade, (k / metade) * 2 + 1);
+        } else {
+            colunas->addWidget(legenda, i % porColuna, (i / porColuna) * 2);
+            colunas->addWidget(r, i % porColuna, (i / porColuna) * 2 + 1);
+        }
+        ++i;
         Perguntas.insert(q.controle, r);
-        LegendasPerguntas.insert(q.controle, l);
+        LegendasPerguntas.insert(q.controle, legenda);
     }
-    g->setColumnStretch(0, 1);
-    g->setRowStretch(linha, 1);
+    for (QGridLayout* g : {colunas, regimes}) {
+        g->setColumnStretch(0, 1);
+        g->setColumnStretch(2, 1);
+    }
+    l->addLayout(colunas);
+    l->addWidget(grbRegimesEspeciais);
+    l->addStretch(1);
     cxDBRadioCSLL = Perguntas.value("cxDBRadioCSLL");
     lblCSLL = LegendasPerguntas.value("cxDBRadioCSLL");
     lblCSLL->setObjectName("lblCSLL");

@@ -43,6 +43,8 @@ public:
     ~TF_ApuracaoContabilDetalhe() override;
 
     TF_ApuracaoContabil* Lista() const { return m_lista; }
+    // The size the window opens at on a screen with that free area (the screen less its bars).
+    static QSize TamanhoInicial(const QSize& disponivel);
     // The closing being edited (the list's MainTable) and its key.
     db::Dataset& Registro() const;
     double IdApuracao() const;
@@ -160,6 +162,7 @@ public:
     QLabel* lblPJHab;
     ui::DBRadioGroup* rdgIndLucExp;
     static const QStringList& RegimesEspeciais();   // RdG_IND_REPES ... RdG_IND_OUTROS
+    QGroupBox* grbRegimesEspeciais;                 // the seven regimes, shown with them
 
     // --- "Fechamento" -------------------------------------------------------------------------
     ui::DBText* txtDataFechamento;
@@ -202,6 +205,15 @@ public:
     // save); nothing when the file does not exist.
     void GravaArquivoECD();
     void GravaArquivoECF();
+
+    // The control that shows a column of the closing (the "Responsável Legal" options for
+    // ECF_CONTADOR_RESP_LEGAL / ECF_PROCURADOR_RESP_LEGAL); null when none does.
+    QWidget* ControleDoCampo(const QString& coluna) const;
+    // Brings a control into view: the tabs holding it become current, its page scrolls to it, and
+    // it takes the focus when it can. The tab-change rules do not run for this.
+    void MostraCampo(QWidget* controle);
+    // The label columns of these groups' forms get one width, so that their fields line up.
+    static void AlinhaRotulos(std::initializer_list<QWidget*> grupos);
 
     // --- handlers -----------------------------------------------------------------------------
     void edtDataInicialEnter();

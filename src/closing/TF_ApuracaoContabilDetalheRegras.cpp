@@ -12,7 +12,12 @@
 #include "platform/ui/Styling.h"
 
 #include <QFile>
+#include <QAbstractButton>
+#include <QFormLayout>
+#include <QLayout>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -115,6 +120,31 @@ void TF_ApuracaoContabilDetalhe::FormShow()
     ExibeRegimesEspeciais(t.value("ECF_IND_PJ_HAB").toString() == "S");
     // 9, 14, 16: the consolidation, LALUR/LACS and L210 tabs prepare themselves.
     executa(AoMostrar);
+    // Every page opens at its top; the "ECD" and "ECF" groups line their fields up.
+    for (QScrollArea* rolagem : findChildren<QScrollArea*>()) {
+        rolagem->verticalScrollBar()->setValue(0);
+        rolagem->horizontalScrollBar()->setValue(0);
+    }
+    AlinhaRotulos({grbECD, grbECF});
+}
+
+void TF_ApuracaoContabilDetalhe::AlinhaRotulos(std::initializer_list<QWidget*> grupos)
+{
+    QList<QWidget*> rotulos;
+    int largura = 0;
+    for (QWidget* g : grupos) {
+        auto* f = g ? qobject_cast<QFormLayout*>(g->layout()) : nullptr;
+        if (!f)
+            continue;
+        for (int linha = 0; linha < f->rowCount(); ++linha)
+            if (QLayoutItem* item = f->itemAt(linha, QFormLayout::LabelRole); item && item->widget()) {
+                item->widget()->setMinimumWidth(0);
+                rotulos << item->widget();
+                largura = std::max(largura, item->widget()->sizeHint().width());
+            }
+    }
+    for (QWidget* r : rotulos)
+        r->setMinimumWidth(largura);
 }
 
 void TF_ApuracaoContabilDetalhe::FormClose()
@@ -172,6 +202,57 @@ void TF_ApuracaoContabilDetalhe::MontaPerguntaCSLL(int ano, bool defineValor)
     if (defineValor)
         Registro().setValue("ECF_IND_ALIQ_CSLL", o.valorInicial);
     cxDBRadioCSLL->reload();
+}
+
+// --- a refused field ----------------------------------------------------------------------------------
+
+QWidget* TF_ApuracaoContabilDetalhe::ControleDoCampo(const QString& coluna) const
+{
+    const QString c = coluna.toUpper();
+    if (c == "ECF_CONTADOR_RESP_LEGAL")
+        return rdbRespAssinante1;
+    if (c == "ECF_PROCURADOR_RESP_LEGAL")
+        return rdbRespAssinante2;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (ui::DataControl* dc = ui::DataControl::of(w); dc && dc->link()->isBound() && dc->link()->fieldName() == c)
+            return w;
+    return nullptr;
+}
+
+void TF_ApuracaoContabilDetalhe::MostraCampo(QWidget* controle)
+{
+    if (!controle || !isVisible())
+        return;
+    m_mudandoAba = true;
+    auto volta = qScopeGuard([this] { m_mudandoAba = false; });
+    // From the outside in: a tab page is a child of the stack inside its tab widget.
+    QList<QWidget*> cadeia;
+    for (QWidget* p = controle; p && p != this; p = p->parentWidget())
+        cadeia.prepend(p);
+    for (QWidget* p : cadeia) {
+        QWidget* pilha = p->parentWidget();
+        auto* abas = pilha ? qobject_cast<QTabWidget*>(pilha->parentWidget()) : nullptr;
+        if (!abas || abas->indexOf(p) < 0)
+            continue;
+        abas->setCurrentWidget(p);
+        if (abas == PageControl2)
+            m_abaAnterior = abas->indexOf(p);
+    }
+    for (QWidget* p = controle->parentWidget(); p && p != this; p = p->parentWidget())
+        if (auto* rolagem = qobject_cast<QScrollArea*>(p)) {
+            if (rolagem->widget() && rolagem->widget()->layout())
+                rolagem->widget()->layout()->activate();
+            rolagem->ensureWidgetVisible(controle);
+        }
+    // A control that takes no focus itself (an option group) gives it to its chosen or first option.
+    QWidget* foco = controle;
+    if (controle->focusPolicy() == Qt::NoFocus) {
+        for (QAbstractButton* b : controle->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() && (foco == controle || b->isChecked()))
+                foco = b;
+    }
+    if (foco->isVisible() && foco->isEnabled())
+        foco->setFocus(Qt::OtherFocusReason);
 }
 
 // --- locking ---------------------------------------------------------------------------------------
@@ -453,6 +534,7 @@ void TF_ApuracaoContabilDetalhe::ExibeRegimesEspeciais(bool visivel)
         Perguntas.value(nome)->setVisible(visivel);
         LegendasPerguntas.value(nome)->setVisible(visivel);
     }
+    grbRegimesEspeciais->setVisible(visivel);
 }
 
 void TF_ApuracaoContabilDetalhe::regraRTT()

@@ -206,6 +206,7 @@ void TF_ExportacaoECD_90::monta()
     lblNaturezas = new QLabel(GroupBox1);
     lblNaturezas->setObjectName("lblNaturezas");
     lblNaturezas->setWordWrap(true);
+    lblNaturezas->setMinimumHeight(lblNaturezas->fontMetrics().lineSpacing() * 3);   // never cut
     naturezas->addWidget(lblNaturezas, 6, 0, 1, 2);
     grade->addWidget(GroupBox1, 5, 0, 1, 4);
 

@@ -116,7 +116,9 @@ TEST_P(RegistroApuracaoTest, TheEndOfAnOpenPeriodFollowsItsStartAndSpecialSituat
         {abr, 3, QDate(2020, 6, 15), QDate(2020, 6, 15), false},
         {abr, 3, abr, abr, false},
         {abr, 3, QDate(2020, 3, 31), QDate(2020, 12, 31), true},
-        {abr, 2, {}, QDate(2020, 12, 31), true},
+        // A situation whose date is still to be typed (taken over from the last closing) is no
+        // wrong date: the year's end, without the warning.
+        {abr, 2, {}, QDate(2020, 12, 31), false},
     };
     abre(2);
     for (const Caso& c : casos) {

@@ -3,6 +3,7 @@
 #include "Guard.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 
 namespace ui {
@@ -243,8 +244,9 @@ void DBGrid::applyColumnWidths()
 {
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
+        // A column is never narrower than its title, in whatever language it shows.
         if (cols[i].width > 0)
-            setColumnWidth(i, cols[i].width);
+            setColumnWidth(i, std::max(cols[i].width, horizontalHeader()->sectionSizeHint(i)));
         setColumnHidden(i, !cols[i].visible);
     }
 }

@@ -7,6 +7,9 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <cmath>
 
@@ -344,8 +347,30 @@ void ReadOnlyCombo::wheelEvent(QWheelEvent* e)
 
 void ReadOnlyCombo::showPopup()
 {
-    if (!m_readOnly)
-        QComboBox::showPopup();
+    if (m_readOnly)
+        return;
+    // The list opens wide enough for its longest entry, however narrow the box is.
+    int largura = 0;
+    for (int i = 0; i < count(); ++i)
+        largura = std::max(largura, fontMetrics().horizontalAdvance(itemText(i)));
+    if (view())
+        view()->setMinimumWidth(largura + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    QComboBox::showPopup();
+}
+
+void ReadOnlyCombo::paintEvent(QPaintEvent* e)
+{
+    // A text cut by the box's width shows whole in its hint.
+    const QString texto = currentText();
+    QStyleOptionComboBox opcao;
+    initStyleOption(&opcao);
+    const int disponivel = style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField, this)
+                               .width();
+    if (toolTip().isEmpty() || toolTip() == m_textTip) {   // a hint of the window's own stays
+        m_textTip = fontMetrics().horizontalAdvance(texto) > disponivel ? texto : QString();
+        setToolTip(m_textTip);
+    }
+    QComboBox::paintEvent(e);
 }
 
 namespace {

@@ -168,7 +168,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void showPopup() override;
+    void paintEvent(QPaintEvent* e) override;
     bool m_readOnly = false;
+    QString m_textTip;   // the hint showing a cut text
 };
 
 // Shows a column of a list dataset and stores its key column. Unbound, it only moves the list.
