@@ -125,6 +125,7 @@ void Connection::closeDatabase(const QString& connectionName)
 void Connection::adopt(const QSqlDatabase& db)
 {
     m_db = db;
+    m_kind = m_db.driverName() == "QPSQL" ? Kind::PostgreSQL : Kind::SQLite;
     if (m_db.isValid() && m_db.isOpen())
         dialect().prepareSession(m_db);
 }
@@ -132,6 +133,7 @@ void Connection::adopt(const QSqlDatabase& db)
 void Connection::release()
 {
     m_db = QSqlDatabase();
+    m_kind = Kind::SQLite;
 }
 
 QSqlDatabase& Connection::qt()
@@ -146,11 +148,6 @@ QSqlDatabase& Connection::qt()
 QVariant Connection::driverHandle() const
 {
     return m_db.isValid() && m_db.driver() ? m_db.driver()->handle() : QVariant();
-}
-
-Kind Connection::kind() const
-{
-    return m_db.driverName() == "QPSQL" ? Kind::PostgreSQL : Kind::SQLite;
 }
 
 QString Connection::parameter(const QString& name) const

@@ -33,7 +33,7 @@ public:
     QSqlDatabase& qt();
     // The driver's handle of the session (sqlite3*, PGconn*), invalid when there is none.
     QVariant driverHandle() const;
-    Kind kind() const;
+    Kind kind() const { return m_kind; }
     const Dialect& dialect() const { return Dialect::forKind(kind()); }
 
     // Connection parameters taken over from the host (NAME=value lines).
@@ -58,6 +58,8 @@ public:
 
 private:
     QSqlDatabase m_db;
+    // Taken when a session is adopted: asked for every value read.
+    Kind m_kind = Kind::SQLite;
     QStringList m_params;
 };
 

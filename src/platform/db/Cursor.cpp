@@ -318,7 +318,7 @@ QVariant Cursor::value(int i) const
     case 700:
     case 701:
     case 1700: return QVariant(bytes.toDouble());
-    case 1082: return QVariant(QDate::fromString(QString::fromLatin1(text, std::min(length, 10)), "yyyy-MM-dd"));
+    case 1082: return QVariant(Query::isoDateOf(QLatin1StringView(text, length)));
     case 1114:
     case 1184: return Query::fromDatabase(FieldType::DateTime, QString::fromLatin1(text, length));
     case 17: {

@@ -134,11 +134,6 @@ QVariant Query::toDatabase(Kind kind, const QVariant& v)
 }
 
 namespace {
-const QRegularExpression& isoDate()
-{
-    static const QRegularExpression re("^\\d{4}-\\d{2}-\\d{2}$");
-    return re;
-}
 const QRegularExpression& isoDateTime()
 {
     static const QRegularExpression re("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$");
@@ -188,6 +183,29 @@ FieldType typeFromMeta(int id)
 }
 } // namespace
 
+namespace {
+template <typename Text>
+QDate isoDateOfText(const Text& s)
+{
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
+        return QDate();
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = char16_t(s[i].unicode());
+            if (c < u'0' || c > u'9')
+                return QDate();
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+} // namespace
+
+QDate Query::isoDateOf(QStringView s) { return isoDateOfText(s); }
+QDate Query::isoDateOf(QLatin1StringView s) { return isoDateOfText(s); }
+
 QVariant Query::fromDatabase(FieldType t, const QVariant& v)
 {
     if (v.isNull())
@@ -195,8 +213,7 @@ QVariant Query::fromDatabase(FieldType t, const QVariant& v)
     switch (t) {
     case FieldType::Date:
         if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString();
-            QDate d = QDate::fromString(s.left(10), "yyyy-MM-dd");
+            const QDate d = isoDateOf(QStringView(v.toString()));
             return d.isValid() ? QVariant(d) : v;
         }
         if (v.typeId() == QMetaType::QDateTime)
@@ -207,7 +224,7 @@ QVariant Query::fromDatabase(FieldType t, const QVariant& v)
             const QString s = v.toString();
             QDateTime dt = QDateTime::fromString(s.left(19).replace('T', ' '), "yyyy-MM-dd HH:mm:ss");
             if (!dt.isValid()) {
-                QDate d = QDate::fromString(s.left(10), "yyyy-MM-dd");
+                const QDate d = isoDateOf(QStringView(s));
                 if (d.isValid())
                     dt = QDateTime(d, QTime(0, 0));
             }
@@ -338,7 +355,7 @@ QVariant Query::value(int i) const
     if (t == FieldType::Unknown && v.typeId() == QMetaType::QString && m_conn->kind() == Kind::SQLite) {
         // Expressions carry no declared type on SQLite: ISO dates read as dates.
         const QString s = v.toString();
-        if (s.size() == 10 && isoDate().match(s).hasMatch())
+        if (s.size() == 10 && isoDateOf(QStringView(s)).isValid())
             t = FieldType::Date;
         else if (s.size() >= 16 && s.size() <= 26 && isoDateTime().match(s).hasMatch())
             t = FieldType::DateTime;

@@ -81,6 +81,10 @@ public:
     static QVariant toDatabase(Kind kind, const QVariant& v);
     // Value as read from this connection, converted to the column's type.
     static QVariant fromDatabase(FieldType t, const QVariant& v);
+    // The date of an ISO text "yyyy-MM-dd" (what follows the tenth character is ignored);
+    // an invalid date when the text has not that shape. Read for every row of a large query.
+    static QDate isoDateOf(QStringView s);
+    static QDate isoDateOf(QLatin1StringView s);
 
 private:
     void describe();
