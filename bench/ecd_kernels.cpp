@@ -1,7 +1,7 @@
 // Kernels of the ECD generator: field formatting and the record writer (the end-to-end figures,
 // database included, come from bench/ecd.sh).
-#include "ecd/Format.h"
-#include "ecd/RecordWriter.h"
+#include "sped/Format.h"
+#include "sped/RecordWriter.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@ static void FormatNumber(benchmark::State& state)
 {
     double v = 1234.56;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ecd::formatNumber(v));
+        benchmark::DoNotOptimize(sped::formatNumber(v));
         v += 0.01;
     }
 }
@@ -18,9 +18,9 @@ BENCHMARK(FormatNumber);
 
 static void FormatCents(benchmark::State& state)
 {
-    ecd::Cents v = 123456;
+    sped::Cents v = 123456;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ecd::formatCents(v++));
+        benchmark::DoNotOptimize(sped::formatCents(v++));
 }
 BENCHMARK(FormatCents);
 
@@ -28,9 +28,9 @@ BENCHMARK(FormatCents);
 static void WriteI250(benchmark::State& state)
 {
     QTemporaryDir dir;
-    ecd::RecordWriter w(dir.filePath("b.txt"));
+    sped::RecordWriter w(dir.filePath("b.txt"));
     for (auto _ : state)
-        w.write("I250", {"1.1.01.01.0001", "10", ecd::formatCents(123456), "D", QString(), "001",
+        w.write("I250", {"1.1.01.01.0001", "10", sped::formatCents(123456), "D", QString(), "001",
                          QString::fromUtf8(" histórico"), QString()});
     w.close();
     state.SetItemsProcessed(state.iterations());

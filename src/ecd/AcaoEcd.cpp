@@ -5,6 +5,7 @@
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "sped/GenerationRun.h"
+#include "sped/Layouts.h"
 
 #include <QFile>
 
@@ -49,11 +50,11 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
         }
     }
     r.versao = verifica(idApuracao, caminho);
-    if (r.versao != "9.00")
+    if (!sped::generatedLayout(sped::Book::ECD, r.versao))
         throw RecusaEcd(RecusaEcd::Motivo::VersaoIndisponivel,
                         QString("Nenhum arquivo gerado: o leiaute do SPED ECD do período é \"%1\"; "
-                                "esta versão do sistema gera somente o leiaute 9.00.")
-                            .arg(r.versao));
+                                "esta versão do sistema gera somente o leiaute %2.")
+                            .arg(r.versao, sped::generatedVersions(sped::Book::ECD).join(", ")));
 
     in.closingId = qint64(idApuracao);
     in.output = caminho.trimmed();

@@ -81,7 +81,7 @@ void EcdGenerator90::block0()
             if (seen.insert(r).second)
                 m_w->write("0007", {r.first, r.second});
     }
-    m_w->write("0990", {QString::number(m_w->blockCount('0') + 1)});
+    m_w->closeBlock("0990");
 }
 
 void EcdGenerator90::blockIHead()

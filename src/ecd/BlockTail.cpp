@@ -253,7 +253,7 @@ void EcdGenerator90::blockJ()
             }
         }
     }
-    m_w->write("J990", {QString::number(m_w->blockCount('J') + 1)});
+    m_w->closeBlock("J990");
 }
 
 void EcdGenerator90::blockK()
@@ -364,25 +364,12 @@ void EcdGenerator90::blockK()
             tick("Bloco K");
         }
     }
-    m_w->write("K990", {QString::number(m_w->blockCount('K') + 1)});
+    m_w->closeBlock("K990");
 }
 
 void EcdGenerator90::block9()
 {
-    m_w->write("9001", {"0"});
-    QStringList present;
-    for (const char* code : RecordTypes90)
-        if (m_w->recordCount(code) > 0)
-            present << code;
-    // 9001 is already counted; the 9900 lines are counted as they are written.
-    const int lines9900 = int(present.size()) + 3;
-    for (const QString& code : present)
-        m_w->write("9900", {code, QString::number(m_w->recordCount(code))});
-    m_w->write("9900", {"9900", QString::number(lines9900)});
-    m_w->write("9900", {"9990", "1"});
-    m_w->write("9900", {"9999", "1"});
-    m_w->write("9990", {QString::number(m_w->blockCount('9') + 2)});
-    m_w->write("9999", {QString::number(m_w->totalLines() + 1)});
+    m_w->writeBlock9();
 }
 
 } // namespace ecd

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "sped/GenerationRun.h"
+#include "sped/Layouts.h"
 
 #include <QFile>
 
@@ -45,6 +46,11 @@ QString fixed4(double value)
 } // namespace detail
 
 using namespace detail;
+
+QString historyCode(const QString& code)
+{
+    return QString(code).replace('|', QStringLiteral("#39#39"));
+}
 
 namespace {
 const char* const GenerationError = "Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo o erro retornado.";
@@ -250,7 +256,7 @@ EcdResult EcdGenerator90::generate()
     const db::PageCacheLimit cache(m_conn, 8192);
     try {
         tick("ECD", true);
-        m_w = std::make_unique<RecordWriter>(m_files.working);
+        m_w = std::make_unique<RecordWriter>(m_files.working, sped::generatedLayout(sped::Book::ECD, "9.00"));
         db::inReadSnapshot(m_conn, [&] {
             readAccountant();
             write();

@@ -17,10 +17,11 @@
 //  - anything that fails while writing: "Ocorreu um erro tentar gerar o arquivo ECD. Segue abaixo
 //    o erro retornado." + CR + the cause; the working file is removed and an earlier final file is
 //    left as it was.
-#include "AccountAggregate.h"
 #include "EcdFiles.h"
-#include "RecordWriter.h"
 #include "platform/db/Connection.h"
+#include "sped/AccountAggregate.h"
+#include "sped/Format.h"
+#include "sped/RecordWriter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,6 +37,31 @@
 #include <vector>
 
 namespace ecd {
+
+// The pieces the ECD shares with the ECF, by their short names.
+using sped::Account;
+using sped::AccountAggregate;
+using sped::Balance;
+using sped::BranchSet;
+using sped::Cents;
+using sped::Chart;
+using sped::ExtemporaneousItems;
+using sped::RecordWriter;
+using sped::TextKind;
+using sped::appendEncoded;
+using sped::closingEntries;
+using sped::encodeLatin1;
+using sped::fieldText;
+using sped::formatCents;
+using sped::formatDate;
+using sped::formatNumber;
+using sped::fromCents;
+using sped::indicator;
+using sped::toCents;
+
+// A standard history code as I075 (COD_HIST) and I250 (COD_HIST_PAD) both write it, so that
+// an item points to its history line: every "|" becomes the six characters "#39#39".
+QString historyCode(const QString& code);
 
 struct EcdInput {
     qint64 company = 0;            // the company of the book (CODIGO_EMPRESA)

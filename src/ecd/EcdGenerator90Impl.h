@@ -2,7 +2,6 @@
 // Inside the layout 9.00 generator: the rows it reads once and the small helpers its blocks share.
 #include "BookChecks.h"
 #include "EcdGenerator90.h"
-#include "Format.h"
 
 #include <QVariant>
 

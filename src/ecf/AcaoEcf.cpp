@@ -6,6 +6,7 @@
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "sped/GenerationRun.h"
+#include "sped/Layouts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -118,7 +119,7 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
 
     if (!versaoConhecida(r.versao))
         return r;
-    if (r.versao != QLatin1String("0009"))
+    if (!sped::generatedLayout(sped::Book::ECF, r.versao))
         throw RecusaEcf(RecusaEcf::Motivo::VersaoIndisponivel,
                         QString("A geração do SPED ECF no leiaute %1 não está disponível. "
                                 "Este sistema gera o leiaute 0009 (ano-calendário 2022).")
@@ -137,7 +138,7 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
     if (janela.progresso)
         gerador.setProgresso(janela.progresso);
     db::inReadSnapshot(m_conn, [&] { gerador.GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
-    r.linhas = gerador.contadores().total();
+    r.linhas = gerador.totalLinhas();
 
     // The complete file replaces the closing's stored copy and the closing is stamped with the
     // database user and the server date, in one transaction, before the file takes its name.

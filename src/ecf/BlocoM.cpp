@@ -56,7 +56,7 @@ struct LinhaParteA {
 
 class EscritorBlocoM {
 public:
-    EscritorBlocoM(db::Connection& c, ArquivoSped& saida) : m_conn(c), m_saida(saida) {}
+    EscritorBlocoM(db::Connection& c, sped::RecordWriter& saida) : m_conn(c), m_saida(saida) {}
 
     void escreve(const Linha& l, int campos, const QString& registro)
     {
@@ -149,21 +149,21 @@ public:
 
     QHash<QString, int> fecha()
     {
-        m_saida.escreveLinha(QString("|M990|%1|").arg(m_bloco + 1));
+        m_saida.write("M990", {QString::number(m_bloco + 1)});
         ++m_contagem["M990"];
         return m_contagem;
     }
 
 private:
     db::Connection& m_conn;
-    ArquivoSped& m_saida;
+    sped::RecordWriter& m_saida;
     QHash<QString, int> m_contagem;
     int m_bloco = 0;
 };
 
 } // namespace
 
-QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, ArquivoSped& saida, double,
+QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, sped::RecordWriter& saida, double,
                                                       double idApuracao)
 {
     const qlonglong id = qlonglong(idApuracao);
@@ -221,7 +221,8 @@ QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, ArquivoSpe
 
 void TF_ExportacaoECF_9::blocoM()
 {
-    m_cont.soma(GeraLalurLacs(m_arq->caminho(), *m_arq, double(m_codigoEmpresa), double(m_idApuracao)));
+    // The shared writer counts the block's lines as they are written.
+    GeraLalurLacs(m_arq->path(), *m_arq, double(m_codigoEmpresa), double(m_idApuracao));
 }
 
 } // namespace ecf

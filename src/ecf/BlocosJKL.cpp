@@ -15,15 +15,15 @@
 
 namespace ecf {
 
-using ecd::Account;
-using ecd::Balance;
-using ecd::Cents;
+using sped::Account;
+using sped::Balance;
+using sped::Cents;
 
 namespace {
 
-QVariant valor(Cents c) { return ecd::fromCents(c); }
-QVariant absoluto(Cents c) { return ecd::fromCents(c < 0 ? -c : c); }
-QString indicador(Cents c) { return ecd::indicator(c); }
+QVariant valor(Cents c) { return sped::fromCents(c); }
+QVariant absoluto(Cents c) { return sped::fromCents(c < 0 ? -c : c); }
+QString indicador(Cents c) { return sped::indicator(c); }
 
 bool patrimonialAtiva(const Account& a) { return a.active && a.group <= 3; }
 
@@ -37,7 +37,7 @@ void TF_ExportacaoECF_9::preparaSaldos()
     QVector<PeriodoApuracao> periodos = {{m_mestre.dataInicial, m_mestre.dataFinal, QString()}};
     periodos += periodosApuracao(RegistroPeriodo::K030, m_mestre.periodos());
     periodos += periodosApuracao(RegistroPeriodo::L030, m_mestre.periodos());
-    m_saldos = std::make_unique<SaldosEcf>(m_conn, m_codigoEmpresa, ecd::BranchSet::of(m_filiais), periodos,
+    m_saldos = std::make_unique<SaldosEcf>(m_conn, m_codigoEmpresa, sped::BranchSet::of(m_filiais), periodos,
                                            qint64(m_idApuracao));
     m_hoje = DataServidor(m_conn).date();
 }
@@ -53,7 +53,7 @@ void TF_ExportacaoECF_9::blocoJ()
     // J050: the active accounts moved over the closing's dates (any descendant counts), level rule.
     QVector<int> contas;
     if (contabil) {
-        const ecd::Chart& plano = m_saldos->plano();
+        const sped::Chart& plano = m_saldos->plano();
         const std::vector<Balance>& t = m_saldos->totais(s, e, "todas", {});
         for (int i = 0; i < plano.size(); ++i)
             if (plano[i].active && t[size_t(i)].moved() && plano[i].passesLevelRule())
@@ -62,7 +62,7 @@ void TF_ExportacaoECF_9::blocoJ()
     escreve({"J001", contas.isEmpty() ? 1 : 0}, "J001");
 
     for (int i : contas) {
-        const ecd::Chart& plano = m_saldos->plano();
+        const sped::Chart& plano = m_saldos->plano();
         const Account& a = plano[i];
         QDate alteracao = a.created.isValid() ? a.created : s;
         if (alteracao > e)
@@ -95,7 +95,7 @@ void TF_ExportacaoECF_9::blocoJ()
         j100.bind("DATA_INICIAL", s).bind("FIM_ANO", QDate(s.year(), 12, 31));
         escreveLinhas(j100, "J100");
     }
-    m_cont.fechaBloco("J990", *m_arq);
+    m_arq->closeBlock("J990");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,7 +110,7 @@ void TF_ExportacaoECF_9::blocoK()
     QVector<Linha> k915, k935;
 
     for (const PeriodoApuracao& p : periodos) {
-        const ecd::Chart& plano = m_saldos->plano();
+        const sped::Chart& plano = m_saldos->plano();
 
         // The year-end closing of the period: its fiscal year's end is the closing-entry date.
         QDate encerramento;
@@ -188,7 +188,7 @@ void TF_ExportacaoECF_9::blocoK()
             const Referencial* r = m_saldos->referencial(plano.referentialAt(i, p.inicio));
             if (!r || !r->validoEm(p.inicio, p.fim, m_hoje))
                 continue;
-            if (ecd::Chart::levelOf(r->codigo) != 1 && a.parent < 0)
+            if (sped::Chart::levelOf(r->codigo) != 1 && a.parent < 0)
                 continue;
             escreve({"K356", r->codigo, absoluto(m.valor()), indicador(m.valor())}, "K356");
         }
@@ -198,7 +198,7 @@ void TF_ExportacaoECF_9::blocoK()
         escreve(l, "K915");
     for (const Linha& l : k935)
         escreve(l, "K935");
-    m_cont.fechaBloco("K990", *m_arq);
+    m_arq->closeBlock("K990");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
     QVector<Linha> out;
     if (!m_saldos)
         return out;
-    const ecd::Chart& plano = m_saldos->plano();
+    const sped::Chart& plano = m_saldos->plano();
     // Analytic referential accounts with the subtrees of the active accounts currently mapped to them.
     std::map<qint64, std::vector<std::pair<int, int>>> faixas;
     for (int i = 0; i < plano.size(); ++i) {
@@ -238,7 +238,7 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
     std::stable_sort(linhas.begin(), linhas.end(),
                      [](const auto& x, const auto& y) { return x.first->codigo < y.first->codigo; });
     for (const auto& [r, b] : linhas)
-        out.append({"L100", r->codigo, r->descricao, "A", ecd::Chart::levelOf(r->codigo), " ", " ",
+        out.append({"L100", r->codigo, r->descricao, "A", sped::Chart::levelOf(r->codigo), " ", " ",
                     absoluto(b.opening()), indicador(b.opening()), absoluto(b.debit), absoluto(b.credit),
                     absoluto(b.closing()), indicador(b.closing())});
     return out;
@@ -266,7 +266,7 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
             return std::tie(codigo, descricao, tipo, filhos) < std::tie(o.codigo, o.descricao, o.tipo, o.filhos);
         }
     };
-    const ecd::Chart& plano = m_saldos->plano();
+    const sped::Chart& plano = m_saldos->plano();
     std::set<Combinacao> combinacoes;
     for (int i = 0; i < plano.size(); ++i) {
         const Account& f = plano[i];
@@ -293,7 +293,7 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
         if (!soma)
             continue;
         const auto& [codigo, descricao, tipo] = chave;
-        out.append({"L300", codigo, descricao, tipo, ecd::Chart::levelOf(codigo), "04", " ", absoluto(soma),
+        out.append({"L300", codigo, descricao, tipo, sped::Chart::levelOf(codigo), "04", " ", absoluto(soma),
                     indicador(soma)});
     }
     return out;
@@ -353,14 +353,13 @@ void TF_ExportacaoECF_9::blocoL()
             });
             for (const L210& l : linhas) {
                 EscreveLinhaDelimitada(l.linha, 4, QStringLiteral("|"), *m_arq, 1);
-                m_cont.conta("L210");
             }
         }
 
         for (const Linha& l : linhasL300(p.inicio, p.fim))
             escreve(l, "L300");
     }
-    m_cont.fechaBloco("L990", *m_arq);
+    m_arq->closeBlock("L990");
 }
 
 } // namespace ecf

@@ -2,7 +2,7 @@
 
 #include "platform/db/Query.h"
 
-#include "ecd/Format.h"
+#include "sped/Format.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +11,7 @@ namespace ecf {
 
 QString numeroSped(double valor)
 {
-    return ecd::formatNumber(valor);
+    return sped::formatNumber(valor);
 }
 
 QString textoCampo(const QVariant& valor)
@@ -20,9 +20,9 @@ QString textoCampo(const QVariant& valor)
         return QString();
     switch (valor.typeId()) {
     case QMetaType::QDate:
-        return ecd::formatDate(valor.toDate());
+        return sped::formatDate(valor.toDate());
     case QMetaType::QDateTime:
-        return ecd::formatDate(valor.toDateTime().date());
+        return sped::formatDate(valor.toDateTime().date());
     case QMetaType::Double:
     case QMetaType::Float:
         return numeroSped(valor.toDouble());
@@ -51,26 +51,36 @@ QString aparaTexto(const QString& texto)
 }
 
 void EscreveLinhaDelimitada(const Linha& valores, int quantidade, const QString& separador,
-                            ArquivoSped& arquivo, int tipoLinha)
+                            sped::RecordWriter& arquivo, int tipoLinha)
 {
     const bool apara = !aparaTexto(separador).isEmpty() && (tipoLinha == 1 || tipoLinha == 9);
-    QString linha;
-    if (tipoLinha == 1)
-        linha += separador;
     const bool contada = quantidade >= 1;
     const qsizetype total = contada ? qMin<qsizetype>(quantidade, valores.size()) : valores.size();
+    QStringList textos;
     for (qsizetype i = 0; i < total; ++i) {
         QString texto = textoCampo(valores.at(i));
         if (!contada && texto == QLatin1String(FimDeLinha))
             break;
-        texto = ecd::fieldText(texto);
+        texto = sped::fieldText(texto);
         if (apara)
             texto = aparaTexto(texto);
-        linha += texto;
+        textos << texto;
+    }
+    const QString registro = textos.value(0);
+    if (separador == QLatin1String("|") && tipoLinha == 1 && !textos.isEmpty()) {
+        textos.removeFirst();
+        arquivo.write(registro, textos);
+        return;
+    }
+    QString linha;
+    if (tipoLinha == 1)
+        linha += separador;
+    for (qsizetype i = 0; i < textos.size(); ++i) {
+        linha += textos.at(i);
         if (!(contada && tipoLinha == 0 && i == total - 1))
             linha += separador;
     }
-    arquivo.escreveLinha(linha);
+    arquivo.writeLine(registro, linha);
 }
 
 Linha linhaDaConsulta(const db::Query& query)
@@ -84,7 +94,7 @@ Linha linhaDaConsulta(const db::Query& query)
 }
 
 void EscreveLinhaDelimitada(const db::Query& query, int quantidade, const QString& separador,
-                            ArquivoSped& arquivo, int tipoLinha)
+                            sped::RecordWriter& arquivo, int tipoLinha)
 {
     EscreveLinhaDelimitada(linhaDaConsulta(query), quantidade, separador, arquivo, tipoLinha);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The delimited-row writer of the ECF generators and the text form of a field.
-#include "ArquivoSped.h"
+#include "sped/RecordWriter.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,16 +26,18 @@ QString numeroSped(double valor);
 // Leading and trailing blanks and control characters removed.
 QString aparaTexto(const QString& texto);
 
-// Writes one row as a line. `quantidade` >= 1 writes that many leading fields; 0 or less writes
-// the fields up to the first one whose text is exactly "#FIM#". Line type 1 starts the line with
-// the separator; line types 1 and 9 trim every value (when the separator is not blank). The
-// separator follows every value except the last one of a counted line of type 0. A "|" or a
-// line break inside a value would break the file's layout: it is written as a blank.
+// Writes one row as a line of the file, counted as a record of the type its first value names.
+// `quantidade` >= 1 writes that many leading fields; 0 or less writes the fields up to the first
+// one whose text is exactly "#FIM#". Line type 1 starts the line with the separator; line types 1
+// and 9 trim every value (when the separator is not blank). The separator follows every value
+// except the last one of a counted line of type 0. A "|" or a line break inside a value would
+// break the file's layout: it is written as a blank. A record line ("|" and type 1) goes through
+// the writer's record checks (the layout's record types and field counts).
 void EscreveLinhaDelimitada(const Linha& valores, int quantidade, const QString& separador,
-                            ArquivoSped& arquivo, int tipoLinha);
+                            sped::RecordWriter& arquivo, int tipoLinha);
 // The same for the current row of an open query.
 void EscreveLinhaDelimitada(const db::Query& query, int quantidade, const QString& separador,
-                            ArquivoSped& arquivo, int tipoLinha);
+                            sped::RecordWriter& arquivo, int tipoLinha);
 
 // The current row of a query as a Linha.
 Linha linhaDaConsulta(const db::Query& query);

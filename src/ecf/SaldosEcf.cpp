@@ -7,8 +7,8 @@
 
 namespace ecf {
 
-using ecd::Balance;
-using ecd::Cents;
+using sped::Balance;
+using sped::Cents;
 
 bool Referencial::validoEm(const QDate& d1, const QDate& d2, const QDate& semFim) const
 {
@@ -38,17 +38,17 @@ QVector<QDate> cortes(const QVector<PeriodoApuracao>& periodos, QDate& primeiro,
 
 } // namespace
 
-SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais,
+SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& filiais,
                      const QVector<PeriodoApuracao>& periodos, qint64 idApuracao)
-    : m_conn(c), m_plano(ecd::Chart::load(c, empresa))
+    : m_conn(c), m_plano(sped::Chart::load(c, empresa))
 {
     QDate primeiro, ultimo;
-    ecd::AccountAggregate::Options opcoes;
+    sped::AccountAggregate::Options opcoes;
     opcoes.cuts = cortes(periodos, primeiro, ultimo);
     if (primeiro.isValid()) {
-        m_agregado = std::make_unique<ecd::AccountAggregate>(c, m_plano, primeiro, ultimo, filiais, opcoes);
+        m_agregado = std::make_unique<sped::AccountAggregate>(c, m_plano, primeiro, ultimo, filiais, opcoes);
         if (idApuracao)
-            m_extemporaneos = ecd::ExtemporaneousItems(c, m_plano, idApuracao, primeiro, ultimo, filiais);
+            m_extemporaneos = sped::ExtemporaneousItems(c, m_plano, idApuracao, primeiro, ultimo, filiais);
     }
 
     // The referential chart and the account mappings.
@@ -119,8 +119,8 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& fi
         r.inicioValidade = mov.value(4).toDate();
         r.fimValidade = mov.value(5).toDate();
         r.encerramento = mov.value(6).toInt() == 1;
-        r.debito = ecd::toCents(mov.value(7).toDouble());
-        r.credito = ecd::toCents(mov.value(8).toDouble());
+        r.debito = sped::toCents(mov.value(7).toDouble());
+        r.credito = sped::toCents(mov.value(8).toDouble());
         m_resultado[size_t(b)].push_back(std::move(r));
     }
 }
@@ -144,7 +144,7 @@ std::pair<int, int> SaldosEcf::faixa(const QDate& inicio, const QDate& fim) cons
 }
 
 const std::vector<Balance>& SaldosEcf::totais(const QDate& inicio, const QDate& fim, const QString& filtro,
-                                             const std::function<bool(const ecd::Account&)>& inclui)
+                                             const std::function<bool(const sped::Account&)>& inclui)
 {
     const QString chave = filtro + "|" + inicio.toString(Qt::ISODate) + "|" + fim.toString(Qt::ISODate);
     if (auto it = m_cache.find(chave); it != m_cache.end())

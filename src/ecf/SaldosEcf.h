@@ -1,10 +1,10 @@
 #pragma once
 // The balances of ECF blocks J, K and L, computed set-wise once per file: one account aggregate
-// (src/ecd/AccountAggregate.h) over the closing's dates cut at every calculation period's bounds,
+// (src/sped/AccountAggregate.h) over the closing's dates cut at every calculation period's bounds,
 // and one grouped scan of the journal items for the result movements. A period is a run of
 // consecutive sub-periods, so the cumulative months and the quarters come from the same figures.
 #include "PeriodosApuracao.h"
-#include "ecd/AccountAggregate.h"
+#include "sped/AccountAggregate.h"
 
 #include <QDate>
 #include <QHash>
@@ -33,27 +33,27 @@ class SaldosEcf {
 public:
     // `periodos`: every period the file needs figures for (the closing's own dates included).
     // The items of the closing's extemporaneous entries count on the closing's last day, as in
-    // its ECD (ecd::ExtemporaneousItems).
-    SaldosEcf(db::Connection& c, qint64 empresa, const ecd::BranchSet& filiais, const QVector<PeriodoApuracao>& periodos,
+    // its ECD (sped::ExtemporaneousItems).
+    SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& filiais, const QVector<PeriodoApuracao>& periodos,
               qint64 idApuracao = 0);
 
-    const ecd::Chart& plano() const { return m_plano; }
+    const sped::Chart& plano() const { return m_plano; }
 
     // Figures of each account (with its descendants that `inclui` accepts) over [inicio, fim], which
     // must be one of the periods given. The filter is a name for the cache: "todas", "k155", ...
-    const std::vector<ecd::Balance>& totais(const QDate& inicio, const QDate& fim, const QString& filtro,
-                                            const std::function<bool(const ecd::Account&)>& inclui);
+    const std::vector<sped::Balance>& totais(const QDate& inicio, const QDate& fim, const QString& filtro,
+                                            const std::function<bool(const sped::Account&)>& inclui);
     // The account alone over [inicio, fim].
-    ecd::Balance proprio(int conta, const QDate& inicio, const QDate& fim) const;
+    sped::Balance proprio(int conta, const QDate& inicio, const QDate& fim) const;
 
     // Entry movement of the result accounts over [inicio, fim] (a period given): per account (chart
     // index), debits and credits of the journal items of active result accounts, closing entries
     // (ORIGEM 9) left out, items of a mapping that ended before the period's year left out. Only
     // accounts with items are present.
     struct Movimento {
-        ecd::Cents debito = 0;
-        ecd::Cents credito = 0;
-        ecd::Cents valor() const { return debito - credito; }
+        sped::Cents debito = 0;
+        sped::Cents credito = 0;
+        sped::Cents valor() const { return debito - credito; }
     };
     std::map<int, Movimento> movimentoResultado(const QDate& inicio, const QDate& fim) const;
 
@@ -63,7 +63,7 @@ public:
     // movement (debit positive) of the other items per referential code.
     struct ResultadoReferencial {
         QSet<QString> iniciais;
-        std::map<QString, ecd::Cents> movimentos;
+        std::map<QString, sped::Cents> movimentos;
     };
     ResultadoReferencial resultadoReferencial(const QDate& inicio, const QDate& fim) const;
 
@@ -76,12 +76,12 @@ private:
     std::pair<int, int> faixa(const QDate& inicio, const QDate& fim) const;
 
     db::Connection& m_conn;
-    ecd::Chart m_plano;
-    std::unique_ptr<ecd::AccountAggregate> m_agregado;
-    ecd::ExtemporaneousItems m_extemporaneos;
+    sped::Chart m_plano;
+    std::unique_ptr<sped::AccountAggregate> m_agregado;
+    sped::ExtemporaneousItems m_extemporaneos;
     // Node-based maps: the references totais() hands out stay valid while others are added.
-    std::map<QString, std::vector<std::vector<ecd::Balance>>> m_porFiltro;  // filter -> sub-period -> account
-    std::map<QString, std::vector<ecd::Balance>> m_cache;                    // filter|start|end -> account
+    std::map<QString, std::vector<std::vector<sped::Balance>>> m_porFiltro;  // filter -> sub-period -> account
+    std::map<QString, std::vector<sped::Balance>> m_cache;                    // filter|start|end -> account
     // The journal items of result accounts per sub-period, grouped by account, mapping and whether
     // they are closing entries.
     struct ItensResultado {
@@ -91,7 +91,7 @@ private:
         QString referencial;      // CONTA_REFERENCIAL (trimmed), empty without mapping
         QDate inicioValidade, fimValidade;
         bool encerramento = false;  // ORIGEM 9
-        ecd::Cents debito = 0, credito = 0;
+        sped::Cents debito = 0, credito = 0;
     };
     std::vector<std::vector<ItensResultado>> m_resultado;
     QHash<qint64, Referencial> m_referencial;

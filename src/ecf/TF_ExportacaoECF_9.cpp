@@ -5,7 +5,9 @@
 #include "AcaoEcf.h"
 #include "SaldosEcf.h"
 
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "sped/Layouts.h"
 #include "platform/hostdb/SharedRoutines.h"
 
 #include <QScopeGuard>
@@ -38,8 +40,9 @@ void TF_ExportacaoECF_9::avisa(const QString& t)
 
 void TF_ExportacaoECF_9::escreve(const Linha& linha, const QString& registro)
 {
+    if (textoCampo(linha.value(0)) != registro)
+        throw db::Error(QString("Linha do registro %1 montada como %2.").arg(registro, textoCampo(linha.value(0))));
     EscreveLinhaDelimitada(linha, 0, Sep, *m_arq, 1);
-    m_cont.conta(registro);
 }
 
 int TF_ExportacaoECF_9::escreveLinhas(db::Query& q, const QString& registro)
@@ -48,7 +51,6 @@ int TF_ExportacaoECF_9::escreveLinhas(db::Query& q, const QString& registro)
     q.exec();
     while (q.next()) {
         EscreveLinhaDelimitada(q, 0, Sep, *m_arq, 1);
-        m_cont.conta(registro);
         ++n;
     }
     q.close();
@@ -59,11 +61,11 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
 {
     m_idApuracao = qlonglong(IdApuracao);
     m_codigoEmpresa = qlonglong(CodigoEmpresa);
-    m_cont = Contadores();
+    m_totalLinhas = 0;
     m_mestre = LinhaMestre();
     verificaCadastro();
 
-    ArquivoSped arquivo(Arquivo);
+    sped::RecordWriter arquivo(Arquivo, sped::generatedLayout(sped::Book::ECF, QStringLiteral("0009")));
     m_arq = &arquivo;
     auto solta = qScopeGuard([this] {
         m_arq = nullptr;
@@ -107,8 +109,9 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
     avisa(QStringLiteral("Bloco M"));
     blocoM();
     blocosVWY();
-    m_cont.escreveBloco9(arquivo);
-    arquivo.confirma();
+    arquivo.writeBlock9();
+    arquivo.close();
+    m_totalLinhas = arquivo.totalLines();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,7 +188,6 @@ void TF_ExportacaoECF_9::bloco0()
     q0000.exec();
     while (q0000.next()) {
         EscreveLinhaDelimitada(q0000, 0, Sep, *m_arq, 1);
-        m_cont.conta("0000");
         if (m_mestre.presente)
             continue;
         m_mestre.presente = true;
@@ -323,7 +325,7 @@ void TF_ExportacaoECF_9::bloco0()
         escreve(l, "0930");
     }
 
-    m_cont.fechaBloco("0990", *m_arq);
+    m_arq->closeBlock("0990");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,7 +336,7 @@ void TF_ExportacaoECF_9::blocosVWY()
     for (const char* bloco : {"V", "W", "Y"}) {
         const QString b = QString::fromLatin1(bloco);
         escreve({b + "001", 1}, b + "001");
-        m_cont.fechaBloco(b + "990", *m_arq);
+        m_arq->closeBlock(b + "990");
     }
 }
 

@@ -2,8 +2,8 @@
 // The ECF generator of layout 0009: turns one closed accounting closing into the SPED ECF file
 // (blocks 0, J, K, L, M, V, W, Y and 9). It never shows a window; the closing's ECF action and the
 // command line call GerarArquivoECF.
-#include "ArquivoSped.h"
-#include "Contadores.h"
+#include "EscreveLinhaDelimitada.h"
+#include "sped/RecordWriter.h"
 #include "EscreveLinhaDelimitada.h"
 #include "PeriodosApuracao.h"
 #include "platform/db/Connection.h"
@@ -50,14 +50,14 @@ public:
     void GerarArquivoECF(double IdApuracao, double CodigoEmpresa, const QString& Arquivo);
 
     // Block M into the open file; returns the lines written per record type (M990 included).
-    QHash<QString, int> GeraLalurLacs(const QString& arquivo, ArquivoSped& saida, double codigoEmpresa,
+    QHash<QString, int> GeraLalurLacs(const QString& arquivo, sped::RecordWriter& saida, double codigoEmpresa,
                                       double idApuracao);
 
     // Progress notices ("Bloco K", ...) for a window or the command line; optional.
     void setProgresso(std::function<void(const QString&)> f) { m_progresso = std::move(f); }
 
-    // Line counts of the last run.
-    const Contadores& contadores() const { return m_cont; }
+    // Lines of the file of the last run.
+    int totalLinhas() const { return m_totalLinhas; }
 
 private:
     // The closing, its company and the company's postal code with its city, without which the file
@@ -81,8 +81,8 @@ private:
     void avisa(const QString& texto);
 
     db::Connection& m_conn;
-    ArquivoSped* m_arq = nullptr;
-    Contadores m_cont;
+    sped::RecordWriter* m_arq = nullptr;
+    int m_totalLinhas = 0;
     LinhaMestre m_mestre;
     qlonglong m_idApuracao = 0;
     qlonglong m_codigoEmpresa = 0;

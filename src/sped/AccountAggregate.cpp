@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace ecd {
+namespace sped {
 
 // ---- Chart ----
 
@@ -468,4 +468,4 @@ void ExtemporaneousItems::apply(Balance& own, int account, const QDate& from, co
             own += shift(item, from, to);
 }
 
-} // namespace ecd
+} // namespace sped

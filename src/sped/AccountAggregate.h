@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace ecd {
+namespace sped {
 
 // One account of the chart (CONTA_CONTABIL).
 struct Account {
@@ -233,4 +233,4 @@ private:
     std::vector<Item> m_items;
 };
 
-} // namespace ecd
+} // namespace sped

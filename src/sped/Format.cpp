@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ecd {
+namespace sped {
 
 Cents toCents(double value)
 {
@@ -157,4 +157,4 @@ QByteArray encodeLatin1(const QString& text, TextKind kind)
     return out;
 }
 
-} // namespace ecd
+} // namespace sped

@@ -1,5 +1,5 @@
 #pragma once
-// Field formatting of the ECD records: the one place where typed values become the texts of the
+// Field formatting of the SPED records (ECD and ECF): the one place where typed values become the texts of the
 // file. Amounts are kept in cents (the books' amounts have two decimals) so that sums are exact and
 // the same on every database.
 #include <QByteArray>
@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace ecd {
+namespace sped {
 
 using Cents = qint64;
 
@@ -44,4 +44,4 @@ enum class TextKind {
 void appendEncoded(QByteArray& out, const QString& text, TextKind kind);
 QByteArray encodeLatin1(const QString& text, TextKind kind = TextKind::Plain);
 
-} // namespace ecd
+} // namespace sped

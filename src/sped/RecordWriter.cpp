@@ -1,32 +1,15 @@
 #include "RecordWriter.h"
 
 #include "Format.h"
+#include "GenerationRun.h"
 #include "platform/db/Error.h"
-#include "sped/GenerationRun.h"
 
 #include <algorithm>
 
-namespace ecd {
-
-const char* const RecordTypes90[46] = {
-    "0000", "0001", "0007", "0990", "I001", "I010", "I012", "I015", "I030", "I050", "I051", "I052",
-    "I075", "I100", "I150", "I155", "I200", "I250", "I300", "I310", "I350", "I355", "I500", "I510",
-    "I550", "I555", "I990", "J001", "J005", "J100", "J150", "J801", "J900", "J930", "J932", "J990",
-    "K001", "K030", "K100", "K200", "K210", "K300", "K310", "K315", "K990", "9001"};
+namespace sped {
 
 namespace {
 constexpr int BufferSize = 1 << 20;
-
-int blockIndex(char block)
-{
-    switch (block) {
-    case '0': return 0;
-    case 'I': return 1;
-    case 'J': return 2;
-    case 'K': return 3;
-    default: return 4;
-    }
-}
 
 QString documentText(const QString& text)
 {
@@ -42,17 +25,24 @@ QString documentText(const QString& text)
         out += line + "\r\n";
     return out;
 }
+
+bool isBlock9Own(const QString& reg)
+{
+    return reg == QLatin1String("9900") || reg == QLatin1String("9990") || reg == QLatin1String("9999");
+}
 } // namespace
 
-QString historyCode(const QString& code)
+RecordWriter::RecordWriter(const QString& path, const Layout* layout) : m_file(path), m_layout(layout)
 {
-    return QString(code).replace('|', QStringLiteral("#39#39"));
-}
-
-RecordWriter::RecordWriter(const QString& path) : m_file(path)
-{
+    if (m_layout) {
+        for (const RecordType& r : m_layout->records()) {
+            m_slots.insert(r.code, int(m_counts.size()));
+            m_counts.push_back(0);
+            m_order << r.code;
+        }
+    }
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::Error(sped::fileErrorText(path, m_file.errorString()));
+        throw db::Error(fileErrorText(path, m_file.errorString()));
     m_buffer.reserve(BufferSize + 4096);
 }
 
@@ -60,6 +50,37 @@ RecordWriter::~RecordWriter()
 {
     if (m_file.isOpen())
         m_file.close();
+}
+
+int RecordWriter::slotOf(const QString& reg, int fields)
+{
+    const auto it = m_slots.constFind(reg);
+    if (it != m_slots.constEnd()) {
+        if (m_layout && fields >= 0) {
+            const RecordType& type = m_layout->records()[size_t(*it)];
+            if (fields != type.fields.size())
+                throw db::Error(QString("O registro %1 do leiaute %2 tem %3 campos além de REG; foram dados %4.")
+                                    .arg(reg, m_layout->version())
+                                    .arg(type.fields.size())
+                                    .arg(fields));
+        }
+        return *it;
+    }
+    if (m_layout)
+        throw db::Error(QString("O registro %1 não faz parte do leiaute %2 do %3.")
+                            .arg(reg, m_layout->version(), bookName(m_layout->book())));
+    const int slot = int(m_counts.size());
+    m_slots.insert(reg, slot);
+    m_counts.push_back(0);
+    m_order << reg;
+    return slot;
+}
+
+void RecordWriter::counted(int slot, const QString& reg, int records)
+{
+    m_counts[size_t(slot)] += records;
+    m_blocks[uchar(Layout::blockOf(reg)) & 0x7f] += records;
+    m_total += records;
 }
 
 int RecordWriter::appendRecord(QByteArray& out, const QString& reg, std::initializer_list<QString> fields,
@@ -84,26 +105,83 @@ int RecordWriter::appendRecord(QByteArray& out, const QString& reg, std::initial
 
 void RecordWriter::write(const QString& reg, std::initializer_list<QString> fields, int documentField)
 {
+    const int slot = slotOf(reg, int(fields.size()));
     m_physicalLines += appendRecord(m_buffer, reg, fields, documentField);
-    count(reg, 1);
-    if (m_buffer.size() >= BufferSize)
-        flush();
+    counted(slot, reg, 1);
+    flushIfFull();
+}
+
+void RecordWriter::write(const QString& reg, const QStringList& fields)
+{
+    const int slot = slotOf(reg, int(fields.size()));
+    m_buffer.append('|');
+    appendEncoded(m_buffer, reg, TextKind::Field);
+    m_buffer.append('|');
+    for (const QString& f : fields) {
+        appendEncoded(m_buffer, f, TextKind::Field);
+        m_buffer.append('|');
+    }
+    m_buffer.append("\r\n", 2);
+    ++m_physicalLines;
+    counted(slot, reg, 1);
+    flushIfFull();
+}
+
+void RecordWriter::writeLine(const QString& reg, const QString& line)
+{
+    const int slot = slotOf(reg, -1);
+    appendEncoded(m_buffer, line, TextKind::Plain);
+    m_buffer.append("\r\n", 2);
+    ++m_physicalLines;
+    counted(slot, reg, 1);
+    flushIfFull();
 }
 
 void RecordWriter::count(const QString& reg, int records)
 {
-    m_records[reg] += records;
-    m_blocks[blockIndex(reg.isEmpty() ? '9' : char(reg.at(0).unicode()))] += records;
+    counted(slotOf(reg, -1), reg, records);
 }
 
-int RecordWriter::blockCount(char block) const
+int RecordWriter::recordCount(const QString& reg) const
 {
-    return m_blocks[blockIndex(block)];
+    const auto it = m_slots.constFind(reg);
+    return it == m_slots.constEnd() ? 0 : m_counts[size_t(*it)];
 }
 
-int RecordWriter::totalLines() const
+void RecordWriter::closeBlock(const QString& reg)
 {
-    return m_blocks[0] + m_blocks[1] + m_blocks[2] + m_blocks[3] + m_blocks[4];
+    write(reg, {QString::number(blockCount(Layout::blockOf(reg)) + 1)});
+}
+
+void RecordWriter::writeBlock9()
+{
+    write("9001", {"0"});
+    QStringList present;
+    for (const QString& reg : m_order)
+        if (!isBlock9Own(reg) && recordCount(reg) > 0)
+            present << reg;
+    // 9001 is already counted; the 9900 lines count themselves as they are written.
+    const RecordType* type9900 = m_layout ? m_layout->record(u"9900") : nullptr;
+    const int blanks = type9900 ? int(type9900->fields.size()) - 2 : 0;
+    auto line9900 = [&](const QString& reg, int count) {
+        QStringList fields = {reg, QString::number(count)};
+        for (int i = 0; i < blanks; ++i)
+            fields << QString();
+        write("9900", fields);
+    };
+    for (const QString& reg : present)
+        line9900(reg, recordCount(reg));
+    line9900("9900", int(present.size()) + 3);
+    line9900("9990", 1);
+    line9900("9999", 1);
+    write("9990", {QString::number(blockCount('9') + 2)});
+    write("9999", {QString::number(totalLines() + 1)});
+}
+
+void RecordWriter::flushIfFull()
+{
+    if (m_buffer.size() >= BufferSize)
+        flush();
 }
 
 void RecordWriter::flush()
@@ -111,7 +189,7 @@ void RecordWriter::flush()
     if (m_buffer.isEmpty())
         return;
     if (m_file.write(m_buffer) != m_buffer.size())
-        throw db::Error(sped::fileErrorText(m_file.fileName(), m_file.errorString()));
+        throw db::Error(fileErrorText(m_file.fileName(), m_file.errorString()));
     m_written += m_buffer.size();
     m_buffer.clear();
 }
@@ -123,9 +201,9 @@ void RecordWriter::close()
     flush();
     if (!m_file.flush()) {
         m_file.close();
-        throw db::Error(sped::fileErrorText(m_file.fileName(), m_file.errorString()));
+        throw db::Error(fileErrorText(m_file.fileName(), m_file.errorString()));
     }
     m_file.close();
 }
 
-} // namespace ecd
+} // namespace sped

@@ -3,7 +3,7 @@
 // branch sets, sub-periods, the closing entries left out, the referential mapping; and the other
 // account routines on the fixture.
 #include "EcdFixture.h"
-#include "ecd/AccountAggregate.h"
+#include "sped/AccountAggregate.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Demo.h"
 #include "platform/hostdb/Routines.h"
@@ -11,7 +11,7 @@
 
 #include <set>
 
-using namespace ecd;
+using namespace sped;
 using namespace ecdtest;
 
 namespace {

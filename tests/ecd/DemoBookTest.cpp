@@ -3,7 +3,7 @@
 // year-end closing, and the balance sheet balances.
 #include "EcdFixture.h"
 #include "ecd/AcaoEcd.h"
-#include "ecd/Format.h"
+#include "sped/Format.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Demo.h"
 #include "support/TestDb.h"
@@ -20,11 +20,11 @@ namespace {
 
 class DemoBookTest : public testsupport::DbTest {};
 
-ecd::Cents amount(const QString& field)
+sped::Cents amount(const QString& field)
 {
-    return ecd::toCents(QString(field).replace(',', '.').toDouble());
+    return sped::toCents(QString(field).replace(',', '.').toDouble());
 }
-ecd::Cents signedAmount(const QString& value, const QString& indicator)
+sped::Cents signedAmount(const QString& value, const QString& indicator)
 {
     return indicator == "C" ? -amount(value) : amount(value);
 }
@@ -118,7 +118,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
         QDate date;
         qint64 branch;
         int origem;
-        ecd::Cents debit, credit;
+        sped::Cents debit, credit;
     };
     QMap<QString, QVector<Day>> items;
     int extemporaneous = 0;
@@ -144,7 +144,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
                 ++extemporaneous;
             }
             items[q.value(0).toString()].append({date, q.value(2).toLongLong(), q.value(3).toInt(),
-                                                 ecd::toCents(q.value(5).toDouble()), ecd::toCents(q.value(6).toDouble())});
+                                                 sped::toCents(q.value(5).toDouble()), sped::toCents(q.value(6).toDouble())});
         }
     }
     EXPECT_GT(extemporaneous, 0);
@@ -160,7 +160,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
             continue;
         }
         const QString code = l.section('|', 2, 2);
-        ecd::Cents opening = 0, debit = 0, credit = 0;
+        sped::Cents opening = 0, debit = 0, credit = 0;
         for (const Day& d : items.value(code)) {
             if (!branches.count(d.branch) || d.date > monthEnd)
                 continue;
@@ -197,7 +197,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     // takes off the account; J150: the same, summed over the descendants.
     const QDate closingDay(2022, 12, 31);
     auto closingItems = [&](const QString& prefix, bool inBranchSet) {
-        ecd::Cents s = 0;
+        sped::Cents s = 0;
         for (auto it = items.begin(); it != items.end(); ++it)
             if (it.key().startsWith(prefix))
                 for (const Day& d : it.value())
@@ -217,7 +217,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
             << l.toStdString();
     // The year's result is one figure: the top result accounts of J150, the accounts of I355, and
     // what the closing entries brought to the retained earnings of J100 (head office and branch 1).
-    ecd::Cents j150Result = 0, i355Result = 0;
+    sped::Cents j150Result = 0, i355Result = 0;
     for (const QString& l : j150)
         if (l.section('|', 5, 5) == "1")
             j150Result += signedAmount(l.section('|', 10, 10), l.section('|', 11, 11));
@@ -233,7 +233,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
               j150Result);
 
     // J100: assets equal liabilities and equity at both ends of the year.
-    ecd::Cents opening = 0, closing = 0;
+    sped::Cents opening = 0, closing = 0;
     for (const QString& l : only(lines, {"J100"}))
         if (l.section('|', 4, 4) == "1") {
             opening += signedAmount(l.section('|', 8, 8), l.section('|', 9, 9));

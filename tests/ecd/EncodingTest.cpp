@@ -1,14 +1,14 @@
 // The one encoding of the SPED files: characters with an obvious ISO-8859-1 equivalent are
 // written as it, any other character outside the encoding as "?", and a control character inside
 // a field as a space, so that no value can break a record or a line.
-#include "ecd/Format.h"
-#include "ecd/RecordWriter.h"
+#include "sped/Format.h"
+#include "sped/RecordWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace ecd;
+using namespace sped;
 
 namespace {
 

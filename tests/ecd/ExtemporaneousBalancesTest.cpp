@@ -7,7 +7,7 @@
 //   3001 15/10/2023 BANCOS 30 D / CAIXA 30 C (head office)
 #include "EcdFixture.h"
 #include "ecd/AcaoEcd.h"
-#include "ecd/Format.h"
+#include "sped/Format.h"
 #include "platform/db/Query.h"
 #include "support/TestDb.h"
 
@@ -47,13 +47,13 @@ protected:
     QTemporaryDir m_dir;
 };
 
-ecd::Cents amount(const QString& field)
+sped::Cents amount(const QString& field)
 {
-    return ecd::toCents(QString(field).replace(',', '.').toDouble());
+    return sped::toCents(QString(field).replace(',', '.').toDouble());
 }
-ecd::Cents signedAmount(const QString& line, int field)
+sped::Cents signedAmount(const QString& line, int field)
 {
-    const ecd::Cents v = amount(line.section('|', field, field));
+    const sped::Cents v = amount(line.section('|', field, field));
     return line.section('|', field + 1, field + 1) == "C" ? -v : v;
 }
 
@@ -106,7 +106,7 @@ TEST_P(ExtemporaneousBalancesTest, TheBookOpensWithWhatThePreviousBookClosedWith
                                  {"ECF_SIT_ESPECIAL", 0}, {"ESCRITURACAO_CONSOLIDADA", 0}});
     const QDate posted(2022, 5, 10);
     db::Query::run("UPDATE SALDO_CONTA SET DATA = :LATER WHERE DATA = :D", {{"LATER", QDate(2099, 1, 1)}, {"D", posted}});
-    std::map<QString, ecd::Cents> closedWith, opensWith;
+    std::map<QString, sped::Cents> closedWith, opensWith;
     QStringList previous = generate(3);
     db::Query::run("UPDATE SALDO_CONTA SET DATA = :D WHERE DATA = :LATER", {{"LATER", QDate(2099, 1, 1)}, {"D", posted}});
     const int lastMonth = int(previous.lastIndexOf(QRegularExpression("^\\|I150\\|.*")));
@@ -128,7 +128,7 @@ TEST_P(ExtemporaneousBalancesTest, YearEndBalancesAreThoseOfThePostedTotals)
 {
     // Registered or not, the entry is in the balances at the end of the book.
     auto yearEnd = [&](const QStringList& lines) {
-        std::map<QString, ecd::Cents> out;
+        std::map<QString, sped::Cents> out;
         const int december = int(lines.indexOf("|I150|01122023|31122023|"));
         for (const QString& l : only(lines.mid(december + 1), {"I155"}))
             out["I155 " + l.section('|', 2, 2)] = signedAmount(l, 8);

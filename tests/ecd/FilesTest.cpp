@@ -1,7 +1,7 @@
 // The record writer's counts and positions, the three files of a generation and the rewrite that
 // fills in the line counts.
 #include "ecd/EcdFiles.h"
-#include "ecd/RecordWriter.h"
+#include "sped/RecordWriter.h"
 #include "platform/db/Error.h"
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace ecd;
+using namespace sped;
 
 namespace {
 QByteArray readAll(const QString& path)

@@ -1,10 +1,11 @@
 // The field formats of the ECD file, its encoding, and the SHA-1 of I012.
-#include "ecd/Format.h"
+#include "sped/Format.h"
 #include "ecd/HashSHA1.h"
 
 #include <gtest/gtest.h>
 
 using namespace ecd;
+using namespace sped;
 
 TEST(EcdFormat, NumbersInTheBooksFormat)
 {

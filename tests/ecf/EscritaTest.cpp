@@ -1,8 +1,9 @@
-// The delimited-row writer, the output file and the line counters of the ECF files.
-#include "ecf/ArquivoSped.h"
-#include "ecf/Contadores.h"
+// The delimited-row writer of the ECF files on the shared SPED record writer: fields, block
+// closing records and block 9 from the writer's counters, the layout's record checks.
 #include "ecf/EscreveLinhaDelimitada.h"
 #include "platform/db/Error.h"
+#include "sped/Layouts.h"
+#include "sped/RecordWriter.h"
 
 #include <QDate>
 #include <QDir>
@@ -25,9 +26,9 @@ QByteArray linhaEscrita(const Linha& l, int quantidade, int tipo, const QString&
     QTemporaryDir dir;
     const QString caminho = dir.filePath("l.txt");
     {
-        ArquivoSped a(caminho);
+        sped::RecordWriter a(caminho);
         EscreveLinhaDelimitada(l, quantidade, sep, a, tipo);
-        a.confirma();
+        a.close();
     }
     return conteudo(caminho);
 }
@@ -71,65 +72,51 @@ TEST(EscreveLinhaDelimitada, FieldsTrimmingSentinelAndSeparators)
     EXPECT_EQ(linhaEscrita({" A ", "B"}, 0, 1, " "), QByteArray("  A  B \r\n"));
 }
 
-TEST(ArquivoSped, AnUnfinishedFileNeverReplacesTheEarlierOne)
-{
-    QTemporaryDir dir;
-    const QString caminho = dir.filePath("ECF.txt");
-    {
-        QFile f(caminho);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("anterior\r\n");
-    }
-    {
-        ArquivoSped a(caminho);
-        a.escreveLinha("|0000|novo|");
-        // destroyed without confirma(): a failed run
-    }
-    EXPECT_EQ(conteudo(caminho), QByteArray("anterior\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ECF.txt"}) << "no temporary file left behind";
-
-    {
-        ArquivoSped a(caminho);
-        a.escreveLinha("|0000|novo|");
-        a.confirma();
-    }
-    EXPECT_EQ(conteudo(caminho), QByteArray("|0000|novo|\r\n"));
-}
-
-TEST(ArquivoSped, AFolderThatDoesNotExistIsAnInputOutputError)
+TEST(RecordWriter, AFolderThatDoesNotExistIsAnInputOutputError)
 {
     QTemporaryDir dir;
     try {
-        ArquivoSped a(dir.filePath("nao/existe/ECF.txt"));
+        sped::RecordWriter a(dir.filePath("nao/existe/ECF.txt"));
         FAIL() << "expected an error";
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.message().contains("ECF.txt")) << e.message().toStdString();
     }
 }
 
-TEST(Contadores, BlockClosingRecordsAndBlock9CountEveryLine)
+namespace {
+// A small layout of the ECF's shape: one-field records and a 9900 of four fields.
+const sped::Layout& pequeno()
+{
+    static const sped::Layout l(sped::Book::ECF, "T", 0, 0,
+                                {{"0000", {"A"}}, {"0001", {"IND_DAD"}}, {"0990", {"QTD_LIN"}}, {"M001", {"IND_DAD"}},
+                                 {"M990", {"QTD_LIN"}}, {"V001", {"IND_DAD"}}, {"V990", {"QTD_LIN"}},
+                                 {"9001", {"IND_DAD"}}, {"9900", {"REG_BLC", "QTD_REG_BLC", "VERSAO", "ID_TAB_DIN"}},
+                                 {"9990", {"QTD_LIN"}}, {"9999", {"QTD_LIN"}}});
+    return l;
+}
+} // namespace
+
+TEST(RecordWriter, BlockClosingRecordsAndBlock9CountEveryLine)
 {
     QTemporaryDir dir;
     const QString caminho = dir.filePath("c.txt");
-    Contadores c;
+    int total = 0;
     {
-        ArquivoSped a(caminho);
-        auto linha = [&](const QString& reg) {
-            EscreveLinhaDelimitada({reg, 1}, 0, "|", a, 1);
-            c.conta(reg);
-        };
+        sped::RecordWriter a(caminho, &pequeno());
+        auto linha = [&](const QString& reg) { EscreveLinhaDelimitada({reg, 1}, 0, "|", a, 1); };
         linha("0000");
         linha("0001");
-        c.fechaBloco("0990", a);
-        // Block M is written elsewhere and reports its counts.
-        a.escreveLinha("|M001|1|");
-        a.escreveLinha("|M990|2|");
-        c.soma({{"M001", 1}, {"M990", 1}});
+        a.closeBlock("0990");
+        // Block M writes its own closing record from its own count.
+        a.write("M001", {"1"});
+        a.write("M990", {"2"});
         linha("V001");
-        c.fechaBloco("V990", a);
-        c.escreveBloco9(a);
-        a.confirma();
+        a.closeBlock("V990");
+        a.writeBlock9();
+        a.close();
+        total = a.totalLines();
     }
+    // The 9900 lines follow the layout's order, not the order of writing.
     const QByteArray esperado =
         "|0000|1|\r\n|0001|1|\r\n|0990|3|\r\n|M001|1|\r\n|M990|2|\r\n|V001|1|\r\n|V990|2|\r\n"
         "|9001|0|\r\n"
@@ -138,5 +125,30 @@ TEST(Contadores, BlockClosingRecordsAndBlock9CountEveryLine)
         "|9900|9999|1|||\r\n"
         "|9990|14|\r\n|9999|21|\r\n";
     EXPECT_EQ(conteudo(caminho), esperado);
-    EXPECT_EQ(c.total(), 21);
+    EXPECT_EQ(total, 21);
+}
+
+TEST(RecordWriter, ALayoutRefusesUnknownRecordsAndShiftedFields)
+{
+    QTemporaryDir dir;
+    sped::RecordWriter a(dir.filePath("r.txt"), &pequeno());
+    struct Caso {
+        const char* nome;
+        Linha linha;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"a record the layout does not have", {"K155", "x"}, "O registro K155 não faz parte do leiaute T do ECF."},
+        {"one field too many", {"0001", "0", "a mais"}, "O registro 0001 do leiaute T tem 1 campos além de REG; foram dados 2."},
+        {"one field too few", {"0000"}, "O registro 0000 do leiaute T tem 1 campos além de REG; foram dados 0."},
+    };
+    for (const Caso& c : casos) {
+        try {
+            EscreveLinhaDelimitada(c.linha, 0, "|", a, 1);
+            ADD_FAILURE() << c.nome << ": written";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.mensagem)) << c.nome;
+        }
+    }
+    EXPECT_EQ(a.totalLines(), 0) << "nothing refused is counted";
 }

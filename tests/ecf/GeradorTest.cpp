@@ -29,7 +29,7 @@ protected:
         linhas.removeLast();
         for (const QString& l : linhas)
             EXPECT_FALSE(l.contains('\n') || l.contains('\r')) << l.toStdString();
-        EXPECT_EQ(gerador.contadores().total(), linhas.size());
+        EXPECT_EQ(gerador.totalLinhas(), linhas.size());
         return linhas;
     }
 

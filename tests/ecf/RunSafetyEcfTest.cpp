@@ -23,6 +23,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         fixture::criaEmpresaExemplo();
         m_path = m_dir.filePath("ECF.txt");
     }

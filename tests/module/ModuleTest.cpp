@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <dlfcn.h>
 
@@ -187,6 +188,22 @@ TEST(SharedLibrary, ExportsExactlyTheThreeEntryPoints)
     EXPECT_NE(dlsym(h, "LibExit"), nullptr);
     // Nothing of the platform code leaks out of the library.
     EXPECT_EQ(dlsym(h, "_ZN2db10Connection8dataBaseEv"), nullptr);
+    // The whole list of what the library defines for others (nm of binutils, part of the build
+    // tools): the three entry points and the linker's own markers, nothing else.
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", lib});
+    if (nm.waitForFinished(30000) && nm.exitCode() == 0) {
+        QStringList names;
+        for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QString name = line.section(' ', -1);
+            if (name != "_edata" && name != "_end" && name != "__bss_start")
+                names << name;
+        }
+        names.sort();
+        EXPECT_EQ(names, QStringList({"DBSync", "Ex_F_ApuracaoContabil", "LibExit"}));
+    } else {
+        ADD_FAILURE() << "nm could not list the library's symbols";
+    }
     // LibExit without DBSync is harmless; so is an export called with no host handle.
     using DBSyncFn = void (*)(void*, void*, void*);
     using LibExitFn = void (*)();

@@ -4,6 +4,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "sped/GenerationRun.h"
+#include "sped/RecordWriter.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -169,6 +170,20 @@ TEST_P(GenerationRunTest, AFailedStoreLeavesTheOutputAndNoWorkingFile)
     }
     EXPECT_EQ(read(out), QByteArray("anterior"));
     EXPECT_EQ(folder(), QStringList{"ECF.txt"});
+}
+
+TEST_P(GenerationRunTest, ARunThatStopsHalfWayLeavesTheEarlierFile)
+{
+    const QString out = m_dir.filePath("ECF.txt");
+    write(out, "anterior");
+    {
+        GenerationRun run(conn(), Book::ECF, 1, out);
+        sped::RecordWriter w(run.workingFile());
+        w.write("0000", {"novo"});
+        // the generation fails here: neither closed nor finished
+    }
+    EXPECT_EQ(read(out), QByteArray("anterior"));
+    EXPECT_EQ(folder(), QStringList{"ECF.txt"}) << "no working file left behind";
 }
 
 TEST_P(GenerationRunTest, AWorkingFileKeptForTheUserLeavesTheWorkingNames)

@@ -2,7 +2,7 @@
 // date in one branch, its referential account at a date, the result balances by closing date
 // (key lists 20 and 21), the ledger balance of a range of accounts, and the counterpart of an
 // entry item. One account, date and branch at a time, as the database offers them; the ECD and
-// ECF generators compute the same figures set-wise (src/ecd/AccountAggregate.h) and a test keeps
+// ECF generators compute the same figures set-wise (src/sped/AccountAggregate.h) and a test keeps
 // the two in agreement.
 //
 //  PKG_CONTA_CONTABIL.NIVEL(classificacao)                    number of "."-separated parts

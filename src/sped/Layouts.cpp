@@ -1,0 +1,297 @@
+#include "Layouts.h"
+
+#include <algorithm>
+
+namespace sped {
+
+namespace {
+
+RecordType rec(const char* code, std::initializer_list<const char*> fields)
+{
+    RecordType r{QString::fromLatin1(code), {}};
+    for (const char* f : fields)
+        r.fields << QString::fromLatin1(f);
+    return r;
+}
+
+QStringList names(std::initializer_list<const char*> fields)
+{
+    QStringList l;
+    for (const char* f : fields)
+        l << QString::fromLatin1(f);
+    return l;
+}
+
+// ECD layout 9.00 (calendar years 2020 on).
+Layout ecd900()
+{
+    // The auxiliary ledger's columns, as its I510 lines declare them (I550 and I555 carry them).
+    const std::initializer_list<const char*> ledger = {"CONTA", "DATA", "OBJETO_CUSTO", "CONTRA_PARTIDA", "DOCUMENTO",
+                                                       "HISTORICO", "DEBITO", "CREDITO", "SALDO", "TIPO"};
+    return Layout(
+        Book::ECD, "9.00", 2020, 0,
+        {rec("0000", {"LECD", "DT_INI", "DT_FIM", "NOME", "CNPJ", "UF", "IE", "COD_MUN", "IM", "IND_SIT_ESP",
+                      "IND_SIT_INI_PER", "IND_NIRE", "IND_FIN_ESC", "COD_HASH_SUB", "IND_EMP_GRD_PRT", "TIP_ECD",
+                      "COD_SCP", "IDENT_MF", "IND_ESC_CONS", "IND_CENTRALIZADA", "IND_MUDANC_PC", "COD_PLAN_REF"}),
+         rec("0001", {"IND_DAD"}),
+         rec("0007", {"COD_ENT_REF", "COD_INSCR"}),
+         rec("0990", {"QTD_LIN_0"}),
+         rec("I001", {"IND_DAD"}),
+         rec("I010", {"IND_DESC", "COD_VER_LC"}),
+         rec("I012", {"NUM_ORD", "NAT_LIVR", "TIPO", "COD_HASH_AUX"}),
+         rec("I015", {"COD_CTA_RES"}),
+         rec("I030", {"DNRC_ABERT", "NUM_ORD", "NAT_LIVR", "QTD_LIN", "NOME", "NIRE", "CNPJ", "DT_ARQ", "DT_ARQ_CONV",
+                      "DESC_MUN", "DT_EX_SOCIAL"}),
+         rec("I050", {"DT_ALT", "COD_NAT", "IND_CTA", "NIVEL", "COD_CTA", "COD_CTA_SUP", "CTA"}),
+         rec("I051", {"COD_CCUS", "COD_CTA_REF"}),
+         rec("I052", {"COD_CCUS", "COD_AGL"}),
+         rec("I075", {"COD_HIST", "DESCR_HIST"}),
+         rec("I100", {"DT_ALT", "COD_CCUS", "CCUS"}),
+         rec("I150", {"DT_INI", "DT_FIN"}),
+         rec("I155", {"COD_CTA", "COD_CCUS", "VL_SLD_INI", "IND_DC_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN",
+                      "IND_DC_FIN"}),
+         rec("I200", {"NUM_LCTO", "DT_LCTO", "VL_LCTO", "IND_LCTO", "DT_LCTO_EXT"}),
+         rec("I250", {"COD_CTA", "COD_CCUS", "VL_DC", "IND_DC", "NUM_ARQ", "COD_HIST_PAD", "HIST", "COD_PART"}),
+         rec("I300", {"DT_BCTE"}),
+         rec("I310", {"COD_CTA", "COD_CCUS", "VAL_DEBD", "VAL_CREDD"}),
+         rec("I350", {"DT_RES"}),
+         rec("I355", {"COD_CTA", "COD_CCUS", "VL_CTA", "IND_DC"}),
+         rec("I500", {"TAM_FONTE"}),
+         rec("I510", {"NM_CAMPO", "DESC_CAMPO", "TIPO_CAMPO", "TAM_CAMPO", "DEC_CAMPO", "COL_CAMPO"}),
+         rec("I550", ledger),
+         rec("I555", ledger),
+         rec("I990", {"QTD_LIN_I"}),
+         rec("J001", {"IND_DAD"}),
+         rec("J005", {"DT_INI", "DT_FIN", "ID_DEM", "CAB_DEM"}),
+         rec("J100", {"COD_AGL", "IND_COD_AGL", "NIVEL_AGL", "COD_AGL_SUP", "IND_GRP_BAL", "DESCR_COD_AGL",
+                      "VL_CTA_INI", "IND_DC_CTA_INI", "VL_CTA_FIN", "IND_DC_CTA_FIN", "NOTA_EXP_REF"}),
+         rec("J150", {"NU_ORDEM", "COD_AGL", "IND_COD_AGL", "NIVEL_AGL", "COD_AGL_SUP", "DESCR_COD_AGL", "VL_CTA_INI",
+                      "IND_DC_CTA_INI", "VL_CTA_FIN", "IND_DC_CTA_FIN", "IND_GRP_DRE", "NOTA_EXP_REF"}),
+         rec("J801", {"TIPO_DOC", "DESC_RTF", "COD_MOT_SUBS", "HASH_RTF", "ARQ_RTF", "IND_FIM_RTF"}),
+         rec("J900", {"DNRC_ENCER", "NUM_ORD", "NAT_LIVRO", "NOME", "QTD_LIN", "DT_INI_ESCR", "DT_FIN_ESCR"}),
+         rec("J930", {"IDENT_NOM", "IDENT_CPF_CNPJ", "IDENT_QUALIF", "COD_ASSIN", "IND_CRC", "EMAIL", "FONE", "UF_CRC",
+                      "NUM_SEQ_CRC", "DT_CRC", "IND_RESP_LEGAL"}),
+         rec("J932", {"IDENT_NOM_T", "IDENT_CPF_CNPJ_T", "IDENT_QUALIF_T", "COD_ASSIN_T", "IND_CRC_T", "EMAIL_T",
+                      "FONE_T", "UF_CRC_T", "NUM_SEQ_CRC_T", "DT_CRC_T"}),
+         rec("J990", {"QTD_LIN_J"}),
+         rec("K001", {"IND_DAD"}),
+         rec("K030", {"DT_INI", "DT_FIN"}),
+         rec("K100", {"COD_PAIS", "EMP_COD", "CNPJ", "NOME", "PER_PART", "EVENTO", "PER_CONS", "DATA_INI_EMP",
+                      "DATA_FIN_EMP"}),
+         rec("K200", {"COD_NAT", "IND_CTA", "NIVEL", "COD_CTA", "COD_CTA_SUP", "CTA"}),
+         rec("K210", {"COD_EMP", "COD_CTA_EMP"}),
+         rec("K300", {"COD_CTA", "VAL_AG", "IND_VAL_AG", "VAL_EL", "IND_VAL_EL", "VAL_CS", "IND_VAL_CS"}),
+         rec("K310", {"EMP_COD_PARTE", "VALOR", "IND_VALOR"}),
+         rec("K315", {"EMP_COD_CONTRA", "COD_CONTRA", "VALOR", "IND_VALOR"}),
+         rec("K990", {"QTD_LIN_K"}),
+         rec("9001", {"IND_DAD"}),
+         rec("9900", {"REG_BLC", "QTD_REG_BLC"}),
+         rec("9990", {"QTD_LIN_9"}),
+         rec("9999", {"QTD_LIN"})});
+}
+
+// ECF layout 0009 (calendar year 2022 and the special situations of 2023).
+Layout ecf0009()
+{
+    return Layout(
+        Book::ECF, "0009", 2022, 2022,
+        {rec("0000", {"LECD", "COD_VER", "CNPJ", "NOME", "ECF_IND_SIT_INI_PER", "ECF_SIT_ESPECIAL",
+                      "ECF_PAT_REMAN_CIS", "DATA_SIT_ESP", "DT_INI", "DT_FIN", "ECF_RETIFICADORA", "ECF_NUM_REC",
+                      "ECF_ECD_TIPO", "ECF_ECD_COD_SCP"}),
+         rec("0001", {"IND_DAD"}),
+         rec("0010", {"HASH_ECF_ANTERIOR", "ECF_OPT_REFIS", "ECF_FORMA_TRIBUTACAO", "ECF_FORMA_APURACAO",
+                      "ECF_COD_QUALIF_PJ", "ECF_FORMA_TRIB_PER", "ECF_MES_BAL_RED", "ECF_TIP_ESC_PRE", "TIP_ENT",
+                      "FORMA_APUR_I", "APUR_CSLL", "ECF_IND_REC_RECEITA"}),
+         rec("0020", {"ECF_IND_ALIQ_CSLL", "ECF_IND_QTE_SCP", "ECF_IND_ADM_FUN_CLU", "ECF_IND_PART_CONS",
+                      "ECF_IND_OP_EXT", "ECF_IND_OP_VINC", "ECF_IND_PJ_ENQUAD", "ECF_IND_PART_EXT",
+                      "ECF_IND_ATIV_RURAL", "ECF_IND_LUC_EXP", "ECF_IND_RED_ISEN", "ECF_IND_FIN",
+                      "ECF_IND_PART_COLIG", "ECF_IND_REC_EXT", "ECF_IND_ATIV_EXT", "ECF_IND_PGTO_EXT",
+                      "ECF_IND_ECOM_TI", "ECF_IND_ROY_REC", "ECF_IND_ROY_PAG", "ECF_IND_REND_SERV",
+                      "ECF_IND_PGTO_REM", "ECF_IND_INOV_TEC", "ECF_IND_CAP_INF", "ECF_IND_PJ_HAB", "ECF_IND_POLO_AM",
+                      "ECF_IND_ZON_EXP", "ECF_IND_AREA_COM", "IND_PAIS_A_PAIS", "IND_DEREX"}),
+         rec("0021", {"IND_REPES", "IND_RECAP", "IND_PADIS", "IND_PATVD", "IND_REIDI", "IND_REPENEC", "IND_REICOMP",
+                      "IND_RETAERO", "IND_RECINE", "IND_RESIDUOS_SOLIDOS", "IND_RECOPA", "IND_COPA_DO_MUNDO",
+                      "IND_RETID", "IND_REPNBL_REDES", "IND_REIF", "IND_OUTROS"}),
+         rec("0030", {"NATUREZA_ESTABELECIMENTO", "CNAE_FISCAL", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO", "UF",
+                      "CODIGO_MUNICIPIO_IBGE", "CEP", "FONE", "EMAIL"}),
+         rec("0035", {"COD_SCP", "NOME_SCP"}),
+         rec("0930", {"IDENT_NOM", "IDENT_CPF_CNPJ", "IDENT_QUALIF", "IND_CRC", "EMAIL", "FONE"}),
+         rec("0990", {"QTD_LIN"}),
+         rec("J001", {"IND_DAD"}),
+         rec("J050", {"DT_ALT", "COD_NAT", "IND_CTA", "NIVEL", "COD_CTA", "COD_CTA_SUP", "CTA"}),
+         rec("J051", {"COD_CCUS", "COD_CTA_REF"}),
+         rec("J100", {"DT_ALT", "COD_CCUS", "CCUS"}),
+         rec("J990", {"QTD_LIN"}),
+         rec("K001", {"IND_DAD"}),
+         rec("K030", {"DT_INI", "DT_FIN", "PER_APUR"}),
+         rec("K155", {"COD_CTA", "COD_CCUS", "VL_SLD_INI", "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN",
+                      "IND_VL_SLD_FIN"}),
+         rec("K156", {"COD_CTA_REF", "VL_SLD_INI", "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN",
+                      "IND_VL_SLD_FIN"}),
+         rec("K355", {"COD_CTA", "COD_CCUS", "VL_SLD_FIN", "IND_VL_SLD_FIN"}),
+         rec("K356", {"COD_CTA_REF", "VL_SLD_FIN", "IND_VL_SLD_FIN"}),
+         rec("K915", {"PER_APUR", "COD_CTA", "COD_CCUS", "REGRA", "VL_SLD_INI_ECD", "IND_VL_SLD_INI_ECD",
+                      "VL_DEB_ECD", "VL_CRED_ECD", "VL_SLD_FIN_ECD", "IND_VL_SLD_FIN_ECD", "VL_SLD_INI",
+                      "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN", "IND_VL_SLD_FIN", "JUSTIFICATIVA"}),
+         rec("K935", {"PER_APUR", "COD_CTA", "COD_CCUS", "REGRA", "VL_SLD_FIN_ECD",
+                      "IND_VL_SLD_FIN_ECD", "VL_SLD_FIN", "IND_VL_SLD_FIN", "JUSTIFICATIVA"}),
+         rec("K990", {"QTD_LIN"}),
+         rec("L001", {"IND_DAD"}),
+         rec("L030", {"DT_INI", "DT_FIN", "PER_APUR"}),
+         rec("L100", {"CODIGO", "DESCRICAO", "TIPO", "NIVEL", "COD_NAT", "COD_CTA_SUP", "VAL_CTA_REF_INI",
+                      "IND_VAL_CTA_REF_INI", "VAL_CTA_REF_DEB", "VAL_CTA_REF_CRED", "VAL_CTA_REF_FIN",
+                      "IND_VAL_CTA_REF_FIN"}),
+         rec("L200", {"IND_AVAL_ESTOQ"}),
+         rec("L210", {"CODIGO", "DESCRICAO", "VALOR"}),
+         rec("L300", {"CODIGO", "DESCRICAO", "TIPO", "NIVEL", "COD_NAT", "COD_CTA_SUP", "VALOR", "IND_VALOR"}),
+         rec("L990", {"QTD_LIN"}),
+         rec("M001", {"IND_DAD"}),
+         rec("M010", {"CODIGO_CTA_B", "DESCRICAO", "DT_AP_LAL", "COD_PB_RFB", "DT_LIM_LAL", "COD_TRIBUTO",
+                      "VL_SALDO_INI", "IND_VL_SALDO_INI", "CNPJ_SIT_ESP"}),
+         rec("M030", {"DT_INI", "DT_FIN", "PER_APUR"}),
+         rec("M300", {"CODIGO", "DESCRICAO", "TIPO_LANCAMENTO", "IND_RELACAO", "VALOR", "HISTORICO"}),
+         rec("M305", {"COD_CTA_B", "VL_CTA", "IND_VL_CTA"}),
+         rec("M310", {"COD_CTA", "COD_CCUS", "VL_CTA", "IND_VL_CTA"}),
+         rec("M312", {"NUM_LANC"}),
+         rec("M350", {"CODIGO", "DESCRICAO", "TIPO_LANCAMENTO", "IND_RELACAO", "VALOR", "HISTORICO"}),
+         rec("M355", {"COD_CTA_B", "VL_CTA", "IND_VL_CTA"}),
+         rec("M360", {"COD_CTA", "COD_CCUS", "VL_CTA", "IND_VL_CTA"}),
+         rec("M362", {"NUM_LANC"}),
+         rec("M990", {"QTD_LIN"}),
+         rec("V001", {"IND_DAD"}),
+         rec("V990", {"QTD_LIN"}),
+         rec("W001", {"IND_DAD"}),
+         rec("W990", {"QTD_LIN"}),
+         rec("Y001", {"IND_DAD"}),
+         rec("Y990", {"QTD_LIN"}),
+         rec("9001", {"IND_DAD"}),
+         rec("9900", {"REG_BLC", "QTD_REG_BLC", "VERSAO", "ID_TAB_DIN"}),
+         rec("9990", {"QTD_LIN"}),
+         rec("9999", {"QTD_LIN"})});
+}
+
+std::vector<Layout> ecdLayouts()
+{
+    std::vector<Layout> l;
+    l.push_back(ecd900().generatedHere(true));
+    // Each earlier layout against the next newer one.
+    l.push_back(l.back().earlier("8.00", 2019, 2019));
+    l.push_back(l.back()
+                    .earlier("7.00", 2018, 2018)
+                    .withFields("0000", names({"LECD", "DT_INI", "DT_FIM", "NOME", "CNPJ", "UF", "IE", "COD_MUN", "IM",
+                                               "IND_SIT_ESP", "IND_SIT_INI_PER", "IND_NIRE", "IND_FIN_ESC",
+                                               "COD_HASH_SUB", "IND_EMP_GRD_PRT", "TIP_ECD", "COD_SCP", "IDENT_MF",
+                                               "IND_ESC_CONS"}))
+                    .withFields("I051", names({"COD_ENT_REF", "COD_CCUS", "COD_CTA_REF"}))
+                    .withFields("J150", names({"COD_AGL", "IND_COD_AGL", "NIVEL_AGL", "COD_AGL_SUP", "DESCR_COD_AGL",
+                                               "VL_CTA", "IND_DC_CTA", "IND_GRP_DRE", "NOTA_EXP_REF"})));
+    l.push_back(l.back()
+                    .earlier("6.00", 2017, 2017)
+                    .without({"J932"})
+                    .withFields("I200", names({"NUM_LCTO", "DT_LCTO", "VL_LCTO", "IND_LCTO"}))
+                    .withFields("J100", names({"COD_AGL", "NIVEL_AGL", "IND_GRP_BAL", "DESCR_COD_AGL", "VL_CTA",
+                                               "IND_DC_BAL", "VL_CTA_INI", "IND_DC_BAL_INI", "NOTA_EXP_REF"}))
+                    .withFields("J150", names({"COD_AGL", "NIVEL_AGL", "DESCR_COD_AGL", "VL_CTA", "IND_VL",
+                                               "VL_CTA_ULT_DRE", "IND_VL_ULT_DRE", "NOTA_EXP_REF"}))
+                    .withFields("J801", names({"TIPO_DOC", "DESC_RTF", "HASH_RTF", "ARQ_RTF", "IND_FIM_RTF"})));
+    l.push_back(l.back()
+                    .earlier("5.00", 2016, 2016)
+                    .without({"K001", "K030", "K100", "K200", "K210", "K300", "K310", "K315", "K990"})
+                    .withFields("J100", names({"COD_AGL", "NIVEL_AGL", "IND_GRP_BAL", "DESCR_COD_AGL", "VL_CTA",
+                                               "IND_DC_BAL", "VL_CTA_INI", "IND_DC_BAL_INI"}))
+                    .withFields("J150", names({"COD_AGL", "NIVEL_AGL", "DESCR_COD_AGL", "VL_CTA", "IND_VL",
+                                               "VL_CTA_ULT_DRE", "IND_VL_ULT_DRE"})));
+    for (Layout& x : l)
+        if (x.version() != "9.00")
+            x.generatedHere(false);
+    return l;
+}
+
+std::vector<Layout> ecfLayouts()
+{
+    std::vector<Layout> l;
+    l.push_back(ecf0009().generatedHere(true));
+    return l;
+}
+
+} // namespace
+
+Layout::Layout(Book book, QString version, int firstYear, int lastYear, std::vector<RecordType> records)
+    : m_book(book), m_version(std::move(version)), m_firstYear(firstYear), m_lastYear(lastYear),
+      m_records(std::move(records))
+{
+}
+
+const RecordType* Layout::record(QStringView code) const
+{
+    for (const RecordType& r : m_records)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+Layout Layout::earlier(QString version, int firstYear, int lastYear) const
+{
+    Layout l = *this;
+    l.m_version = std::move(version);
+    l.m_firstYear = firstYear;
+    l.m_lastYear = lastYear;
+    return l;
+}
+
+Layout& Layout::without(std::initializer_list<const char*> codes)
+{
+    for (const char* c : codes) {
+        const QString code = QString::fromLatin1(c);
+        m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
+                                       [&](const RecordType& r) { return r.code == code; }),
+                        m_records.end());
+    }
+    return *this;
+}
+
+Layout& Layout::withFields(const char* code, QStringList fields)
+{
+    for (RecordType& r : m_records)
+        if (r.code == QLatin1String(code))
+            r.fields = std::move(fields);
+    return *this;
+}
+
+Layout& Layout::generatedHere(bool generated)
+{
+    m_generated = generated;
+    return *this;
+}
+
+const std::vector<Layout>& layouts(Book book)
+{
+    static const std::vector<Layout> ecd = ecdLayouts();
+    static const std::vector<Layout> ecf = ecfLayouts();
+    return book == Book::ECD ? ecd : ecf;
+}
+
+const Layout* findLayout(Book book, const QString& version)
+{
+    for (const Layout& l : layouts(book))
+        if (l.version() == version)
+            return &l;
+    return nullptr;
+}
+
+const Layout* generatedLayout(Book book, const QString& version)
+{
+    const Layout* l = findLayout(book, version);
+    return l && l->generated() ? l : nullptr;
+}
+
+QStringList generatedVersions(Book book)
+{
+    QStringList v;
+    for (const Layout& l : layouts(book))
+        if (l.generated())
+            v << l.version();
+    return v;
+}
+
+} // namespace sped
