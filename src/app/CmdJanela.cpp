@@ -48,11 +48,24 @@ int cmdJanela(int argc, char** argv)
                      "QT_QPA_PLATFORM=offscreen apuracao janela ...; a linha de comando "
                      "(apuracao --help) funciona sem tela.");
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments().mid(2);
-    const QString dbSpec = optionValue(args, "--db", defaultDatabase());
-    const bool modal = hasFlag(args, "--modal");
-    const QString idioma = optionValue(args, "--idioma", "1");
-    const QString empresa = optionValue(args, "--empresa", "1");
+    // What Qt's own options (-platform, ...) leave behind, checked like the other commands' options.
+    QCommandLineParser p;
+    const QCommandLineOption dbOption("db", "banco de dados", "DB"), modalOption("modal", "janela modal"),
+        idiomaOption("idioma", "idioma: 1 português, 2 espanhol, 3 inglês", "1|2|3"),
+        empresaOption("empresa", "empresa padrão", "CODIGO");
+    if (!parseOptions(p, "janela", qapp.arguments().mid(2), {dbOption, modalOption, idiomaOption, empresaOption}))
+        return 2;
+    const QString dbSpec = p.isSet(dbOption) ? p.value(dbOption) : defaultDatabase();
+    const bool modal = p.isSet(modalOption);
+    const QString idioma = p.isSet(idiomaOption) ? p.value(idiomaOption).trimmed() : QString("1");
+    if (idioma != "1" && idioma != "2" && idioma != "3")
+        return falha(QString("Idioma inválido: \"%1\". Use --idioma 1 (português), 2 (espanhol) ou 3 (inglês).")
+                         .arg(p.value(idiomaOption)));
+    const QString empresa = p.isSet(empresaOption) ? p.value(empresaOption).trimmed() : QString("1");
+    bool empresaOk = false;
+    if (empresa.toLongLong(&empresaOk) <= 0 || !empresaOk)
+        return falha(QString("Empresa inválida: \"%1\". Use --empresa com o código da empresa (um número).")
+                         .arg(p.value(empresaOption)));
 
     const QString nome = "host";
     try {

@@ -11,11 +11,9 @@ namespace app {
 
 // Options common to the commands: "--db DB" (a SQLite file path or a postgresql:// URL).
 QString defaultDatabase();              // the user's data folder
-QString optionValue(const QStringList& args, const QString& name, const QString& fallback = {});
-bool hasFlag(const QStringList& args, const QString& name);
 
 int cmdDemo(const QStringList& args);     // apuracao demo [--db DB] [--escala N] [--recriar]
-int cmdJanela(int argc, char** argv);     // apuracao janela [--db DB] [--modal] [--idioma 1|2|3]
+int cmdJanela(int argc, char** argv);     // apuracao janela [--db DB] [--modal] [--idioma 1|2|3] [--empresa N]
 // Writes a failure to standard error (one line) and gives the exit status 1.
 int falha(const QString& mensagem);
 // Parses a command's arguments (those after the command's name) with its options; an unknown

@@ -21,22 +21,6 @@ QString defaultDatabase()
     return dir + "/apuracao.db";
 }
 
-QString optionValue(const QStringList& args, const QString& name, const QString& fallback)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name && i + 1 < args.size())
-            return args[i + 1];
-        if (args[i].startsWith(name + "="))
-            return args[i].mid(name.size() + 1);
-    }
-    return fallback;
-}
-
-bool hasFlag(const QStringList& args, const QString& name)
-{
-    return args.contains(name);
-}
-
 int falha(const QString& mensagem)
 {
     // One line per message on a terminal: the system's messages separate their parts with CR.

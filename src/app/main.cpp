@@ -14,7 +14,7 @@ const char* Ajuda =
     "Comandos:\n"
     "  demo   [--db DB] [--escala N] [--recriar]\n"
     "         cria o banco de demonstração (empresas, plano de contas, lançamentos, apurações)\n"
-    "  janela [--db DB] [--modal] [--idioma 1|2|3]\n"
+    "  janela [--db DB] [--modal] [--idioma 1|2|3] [--empresa CODIGO]\n"
     "         abre a janela de Apuração Contábil como o programa hospedeiro\n"
     "         (idioma 1 português, 2 espanhol, 3 inglês)\n"
     "  ecd    --db DB --apuracao ID --saida ARQUIVO [--filiais 0,2] [--naturezas 1,2] [--ordem N]\n"

@@ -7,6 +7,9 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -84,3 +87,34 @@ TEST_P(ModelessWindowEnd, ClosingTheWindowFrameEndsTheEventLoop)
 }
 
 APURACAO_DB_TESTS(ModelessWindowEnd);
+
+// The host program refuses options it does not know or values it cannot use, before it opens
+// anything, like the generation commands.
+TEST(HostProgramOptions, BadOptionsAreRefusedBeforeTheWindowOpens)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* words;
+    } cases[] = {
+        {{"--idiom", "2"}, 2, "Opção desconhecida: --idiom"},
+        {{"sobra"}, 2, "Argumento não reconhecido"},
+        {{"--idioma", "4"}, 1, "Idioma inválido"},
+        {{"--empresa", "x"}, 1, "Empresa inválida"},
+        {{"--empresa", "-3"}, 1, "Empresa inválida"},
+    };
+    QTemporaryDir dir;
+    const QString dbFile = dir.filePath("nao-criado.db");
+    for (const auto& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QString(APURACAO_BINARY_DIR) + "/apuracao", QStringList{"janela", "--db", dbFile} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.words))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(dbFile)) << "nothing opened";
+    }
+}
