@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sped {
 
@@ -133,20 +134,33 @@ void appendEncoded(QByteArray& out, const QString& text, TextKind kind)
 {
     const QChar* p = text.constData();
     const qsizetype n = text.size();
+    // One byte per character, written in place; only an ellipsis takes more.
+    qsizetype at = out.size();
+    out.resize(at + n);
+    char* d = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
-        if (blankInField(u, kind)) {
-            out.append(' ');
+        if (u >= 0x20 && u < 0x7F && u != '|') {
+            d[at++] = char(u);
+        } else if (blankInField(u, kind)) {
+            d[at++] = ' ';
         } else if (const char* t = transliteration(u)) {
-            out.append(t);
+            const qsizetype len = qsizetype(std::strlen(t));
+            if (len > 1) {
+                out.resize(out.size() + len - 1);
+                d = out.data();
+            }
+            std::memcpy(d + at, t, size_t(len));
+            at += len;
         } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
+            d[at++] = char(u);
         } else {
             if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()))
                 ++i;
-            out.append('?');
+            d[at++] = '?';
         }
     }
+    out.resize(at);
 }
 
 QByteArray encodeLatin1(const QString& text, TextKind kind)
