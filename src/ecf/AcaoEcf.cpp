@@ -137,7 +137,12 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
     TF_ExportacaoECF_9 gerador(m_conn);
     if (janela.progresso)
         gerador.setProgresso(janela.progresso);
-    db::inReadSnapshot(m_conn, [&] { gerador.GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
+    {
+        // The run reads much of the database once: a small page cache (which also bounds the
+        // memory of SQLite's sorts before they spill to disk) keeps its memory flat, as in the ECD.
+        const db::PageCacheLimit cache(m_conn, 8192);
+        db::inReadSnapshot(m_conn, [&] { gerador.GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
+    }
     r.linhas = gerador.totalLinhas();
 
     // The complete file replaces the closing's stored copy and the closing is stamped with the
