@@ -286,10 +286,8 @@ void RegistroApuracao::MainTableBeforePost(db::Dataset& t)
         const int situacao = int(numero(t, "ECF_SIT_ESPECIAL"));
         const QDate dataSituacao = t.field("ECD_DATA_SIT_ESP").asDate();
         // A date not typed yet is no wrong date: the period ends on 31 December until there is one.
-        if (situacao > 0 && dataSituacao.isValid() && dataSituacao < inicio) {
+        if (situacao > 0 && dataSituacao.isValid() && dataSituacao < inicio)
             MostraErro(QString::fromUtf8(msg::DataSituacaoEspecial));
-            m_ambiente->focaCampo("ECD_DATA_SIT_ESP");
-        }
         t.setValue("DATA_FINAL", DataFinalPeriodo(inicio, situacao, dataSituacao, true));
     }
 

@@ -119,6 +119,18 @@ protected:
         botao->click();
         EXPECT_TRUE(rodou);
     }
+    // Runs `acao` in the detail window of closing `id`, opened with "&Altera" from the list of
+    // `empresa` (the list is opened when it is not yet on that company).
+    void naApuracao(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
+    {
+        if (!m_lista || m_lista->CodigoEmpresa() != empresa) {
+            delete m_lista;
+            m_lista = nullptr;
+            abre(empresa);
+        }
+        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
+        naJanela(m_lista->B_Altera, std::move(acao));
+    }
     // The texts of the messages shown so far.
     QStringList mensagens() const
     {

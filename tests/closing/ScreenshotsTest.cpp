@@ -42,12 +42,19 @@ TEST_P(Screenshots, MainWindows)
         GTEST_SKIP() << "pictures once, from SQLite";
     TF_ApuracaoContabil& l = abre();
     guarda(&l, "closings-list");
-    ASSERT_TRUE(l.MainTable.locate("ID_APURACAO_CONTABIL", demo::ApuracaoFechada2022));
+    // An open closing: the pages as the user fills them.
+    ASSERT_TRUE(l.MainTable.locate("ID_APURACAO_CONTABIL", demo::ApuracaoAberta2023));
     naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
         d.resize(TF_ApuracaoContabilDetalhe::TamanhoInicial(QSize(1366, 728)));
         guarda(&d, "closing-gerais");
         d.PageControl2->setCurrentWidget(d.pgQuestionario->parentWidget()->parentWidget());
         guarda(&d, "closing-questionario");
+        d.Cancela();
+    });
+    // A closed closing: "Fechamento" and its ECD generator.
+    ASSERT_TRUE(l.MainTable.locate("ID_APURACAO_CONTABIL", demo::ApuracaoFechada2022));
+    naJanela(l.B_Altera, [&](TF_ApuracaoContabilDetalhe& d) {
+        d.resize(TF_ApuracaoContabilDetalhe::TamanhoInicial(QSize(1366, 728)));
         d.PageControl1->setCurrentIndex(1);
         guarda(&d, "closing-fechamento");
         auto& ecd = *d.findChild<closing::GrupoECD*>("GrupoECD");

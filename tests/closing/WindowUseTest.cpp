@@ -28,13 +28,6 @@ namespace msg = closing::msg;
 
 class WindowUseTest : public closingtest::ClosingWindowTest {
 protected:
-    void altera(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
-    {
-        if (!m_lista)
-            abre(empresa);
-        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
-        naJanela(m_lista->B_Altera, std::move(acao));
-    }
     // The scroll area of a page of PageControl2.
     static QScrollArea* rolagem(QWidget* pagina)
     {
@@ -44,7 +37,7 @@ protected:
 
 TEST_P(WindowUseTest, ATaxNumberBoxKeepsItsCheckAfterCancel)
 {
-    altera(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
         // Something changed, so that leaving the window asks.
         digita(d.edtNome, "FULANO DE TAL");
         sai(d.edtNome);
@@ -131,7 +124,7 @@ TEST_P(WindowUseTest, ARefusalShowsItsFieldOnItsTab)
     abre();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.quando);
-        altera(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+        naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
             c.prepara(d);
             // The user is elsewhere: another inner tab, then "Fechamento".
             d.PageControl2->setCurrentWidget(d.pgExtemporaneos);
@@ -203,7 +196,7 @@ TEST_P(WindowUseTest, ACopiedSpecialSituationLeavesItsDateToTheUser)
     };
     for (const Caso& c : {Caso{"15062022", true, QDate(2023, 12, 31)}, Caso{"15062023", false, QDate(2023, 6, 14)}}) {
         SCOPED_TRACE(c.data.toStdString());
-        altera(demo::EmpresaServicos, id, [&](TF_ApuracaoContabilDetalhe& d) {
+        naApuracao(demo::EmpresaServicos, id, [&](TF_ApuracaoContabilDetalhe& d) {
             const size_t antes = dialogo().shown.size();
             digita(d.edtDataSituacaoEspecial2, c.data);
             sai(d.edtDataSituacaoEspecial2);
@@ -219,7 +212,7 @@ TEST_P(WindowUseTest, ACopiedSpecialSituationLeavesItsDateToTheUser)
 
 TEST_P(WindowUseTest, TheSubstitutionPanelNeverGrowsTheWindow)
 {
-    altera(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
         closing::GrupoECD& ecd = *d.findChild<closing::GrupoECD*>("GrupoECD");
         d.PageControl1->setCurrentIndex(1);
         QApplication::processEvents();
@@ -236,7 +229,7 @@ TEST_P(WindowUseTest, TheSubstitutionPanelNeverGrowsTheWindow)
 
 TEST_P(WindowUseTest, PagesOpenAtTheirTopAndGeraisFitsA1366x768Screen)
 {
-    altera(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
         // At its opening size on 1366×768 (the screen's bottom bar taken off) nothing of "Gerais"
         // is out of view.
         d.resize(TF_ApuracaoContabilDetalhe::TamanhoInicial(QSize(1366, 728)));
@@ -253,7 +246,7 @@ TEST_P(WindowUseTest, PagesOpenAtTheirTopAndGeraisFitsA1366x768Screen)
         d.Cancela();
         d.B_Sair->click();
     });
-    altera(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
+    naApuracao(demo::EmpresaIndustria, demo::ApuracaoAberta2023, [&](TF_ApuracaoContabilDetalhe& d) {
         EXPECT_EQ(rolagem(d.pgGerais)->verticalScrollBar()->value(), 0);
         d.Cancela();
     });

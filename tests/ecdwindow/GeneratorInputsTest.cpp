@@ -49,13 +49,6 @@ protected:
         ui::RecentFolder::forget();
         closingtest::ClosingWindowTest::TearDown();
     }
-    // Opens the list of `empresa`, moves to closing `id` and runs `acao` in its detail window.
-    void naApuracao(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
-    {
-        abre(empresa);
-        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
-        naJanela(m_lista->B_Altera, std::move(acao));
-    }
     // Opens the closing's ECD generator window through "Gerar" and runs `acao` in it.
     void noGerador(TF_ApuracaoContabilDetalhe& d, std::function<void(TF_ExportacaoECD_90&)> acao)
     {
@@ -132,8 +125,6 @@ TEST_P(GeneratorInputsTest, TheOrderOfTheClosingsLastBookIsProposed)
             noGerador(d, [&](TF_ExportacaoECD_90& w) { EXPECT_EQ(w.Edit2->text(), c.ordem); });
             d.Cancela();
         });
-        delete m_lista;
-        m_lista = nullptr;
     }
 }
 

@@ -60,13 +60,6 @@ closing::GrupoECF& grupoEcf(TF_ApuracaoContabilDetalhe& d) { return *d.findChild
 
 class JanelaEcdTest : public closingtest::ClosingWindowTest {
 protected:
-    // Opens the list of `empresa`, moves to closing `id` and runs `acao` in its detail window.
-    void naApuracao(int empresa, double id, std::function<void(TF_ApuracaoContabilDetalhe&)> acao)
-    {
-        abre(empresa);
-        ASSERT_TRUE(m_lista->MainTable.locate("ID_APURACAO_CONTABIL", id));
-        naJanela(m_lista->B_Altera, std::move(acao));
-    }
     bool abriuGerador() const { return (**m_dialogos).modalWindows.contains("F_ExportacaoECD_90"); }
 
     QTemporaryDir m_pasta;
