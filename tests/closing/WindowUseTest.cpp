@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-using db::Query;
 using namespace closingtest;
 namespace demo = hostdb::demo;
 namespace msg = closing::msg;
@@ -171,8 +170,9 @@ TEST_P(WindowUseTest, ANewClosingTakesItsPlaceInTheList)
 TEST_P(WindowUseTest, ACopiedSpecialSituationLeavesItsDateToTheUser)
 {
     // The company's latest closing ended early: extinction (9) on 15/06/2022.
-    Query::run("UPDATE APURACAO_CONTABIL SET ECF_SIT_ESPECIAL = 9, ECD_DATA_SIT_ESP = :D WHERE ID_APURACAO_CONTABIL = :ID",
-               {{"D", QDate(2022, 6, 15)}, {"ID", demo::ApuracaoConsolidada2022}});
+    db::Query::run("UPDATE APURACAO_CONTABIL SET ECF_SIT_ESPECIAL = 9, ECD_DATA_SIT_ESP = :D\n"
+                   " WHERE ID_APURACAO_CONTABIL = :ID",
+                   {{"D", QDate(2022, 6, 15)}, {"ID", demo::ApuracaoConsolidada2022}});
     TF_ApuracaoContabil& l = abre(demo::EmpresaServicos);
     double id = 0;
     naJanela(l.B_Novo, [&](TF_ApuracaoContabilDetalhe& d) {
