@@ -9,6 +9,7 @@
 #include "platform/ui/RecentFolder.h"
 #include "platform/ui/Styling.h"
 #include "sped/GenerationRun.h"
+#include "sped/Layouts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -338,7 +339,9 @@ void GrupoECD::btnGerarECDClick()
     for (const Gerador& g : Geradores())
         if (g.versao == versao)
             gerador = &g;
-    if (gerador && !gerador->cria) {
+    // The layout registry says which layouts are generated (as for the command line); the table
+    // gives each one's window.
+    if (gerador && (!sped::generatedLayout(sped::Book::ECD, versao) || !gerador->cria)) {
         ui::Dialogs::information(t("A geração do SPED ECD no leiaute %1 não está disponível nesta versão do sistema.")
                                      .arg(versao));
         return;
