@@ -62,16 +62,17 @@ QString SqlPesquisaLancamentosExtemporaneos(double codigoEmpresa, const QDate& i
 
 QString RecusaLancamentoExtemporaneo(double idLancamento, db::Connection& c)
 {
-    const QList<QVariantList> resultado = db::Query::rows(
-        "SELECT C.CONTA, C.DESCRICAO\n"
-        "  FROM ITEM_LANCAMENTO_CONTABIL I\n"
-        "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
-        " WHERE I.ID_LANCAMENTO_CONTABIL = :LANCAMENTO AND C.GRUPO_CONTAS = 4\n"
-        " ORDER BY C.CLASSIFICACAO",
-        {{"LANCAMENTO", idLancamento}}, c);
-    if (!resultado.isEmpty())
-        return msg::ExtemporaneoContaResultado(resultado.first().value(0).toString(),
-                                               resultado.first().value(1).toString());
+    {
+        db::Query q("SELECT C.CONTA, C.DESCRICAO\n"
+                    "  FROM ITEM_LANCAMENTO_CONTABIL I\n"
+                    "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                    " WHERE I.ID_LANCAMENTO_CONTABIL = :LANCAMENTO AND C.GRUPO_CONTAS = 4\n"
+                    " ORDER BY C.CLASSIFICACAO",
+                    c);
+        q.bind("LANCAMENTO", idLancamento);
+        if (q.open())
+            return msg::ExtemporaneoContaResultado(q.value("CONTA").toString(), q.value("DESCRICAO").toString());
+    }
     const int registrado = db::Query::scalar("SELECT COUNT(*) FROM LANCAMENTO_EXTEMPORANEO\n"
                                              " WHERE ID_LANCAMENTO_CONTABIL = :LANCAMENTO",
                                              {{"LANCAMENTO", idLancamento}}, c)

@@ -107,19 +107,23 @@ double ContaAnalitica(double codigoEmpresa, const QVariant& conta, db::Connectio
     const qlonglong numero = conta.toString().trimmed().toLongLong(&ok);
     if (!ok)
         Recusa(t(msg::ContaNaoEncontrada));
-    const QList<QVariantList> linhas = db::Query::rows(
-        "SELECT C.CODIGO_CONTA_CONTABIL,\n"
-        "       CASE WHEN EXISTS (SELECT 1 FROM CONTA_CONTABIL F WHERE F.SEQUENCIAL_PAI = C.CODIGO_CONTA_CONTABIL)\n"
-        "            THEN 1 ELSE 0 END AS POSSUI_FILHOS\n"
-        "  FROM CONTA_CONTABIL C\n"
-        " WHERE C.CODIGO_EMPRESA = :EMPRESA AND C.CONTA = :CONTA AND C.ATIVA = 1\n"
-        " ORDER BY C.CLASSIFICACAO",
-        {{"EMPRESA", codigoEmpresa}, {"CONTA", numero}}, c);
-    if (linhas.isEmpty())
+    db::Query q("SELECT C.CODIGO_CONTA_CONTABIL,\n"
+                "       CASE WHEN EXISTS (SELECT 1 FROM CONTA_CONTABIL F WHERE F.SEQUENCIAL_PAI = C.CODIGO_CONTA_CONTABIL)\n"
+                "            THEN 1 ELSE 0 END AS POSSUI_FILHOS\n"
+                "  FROM CONTA_CONTABIL C\n"
+                " WHERE C.CODIGO_EMPRESA = :EMPRESA AND C.CONTA = :CONTA AND C.ATIVA = 1\n"
+                " ORDER BY C.CLASSIFICACAO",
+                c);
+    q.bind("EMPRESA", codigoEmpresa).bind("CONTA", numero);
+    const bool found = q.open();
+    const bool synthetic = found && q.value("POSSUI_FILHOS").toInt() == 1;
+    const double id = found ? q.value("CODIGO_CONTA_CONTABIL").toDouble() : 0;
+    q.close();  // before any message
+    if (!found)
         Recusa(t(msg::ContaNaoEncontrada));
-    if (linhas.first().value(1).toInt() == 1)
+    if (synthetic)
         Recusa(t(msg::ContaSintetica));
-    return linhas.first().value(0).toDouble();
+    return id;
 }
 
 // --- consolidated companies ----------------------------------------------------------------------

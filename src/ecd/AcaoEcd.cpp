@@ -21,13 +21,14 @@ QString AcaoEcd::verifica(double idApuracao, const QString& caminho)
     if (!q.open())
         throw RecusaEcd(RecusaEcd::Motivo::SemApuracao,
                         QString("A apuração contábil %1 não existe.").arg(qlonglong(idApuracao)));
-    if (q.value(0).isNull() || q.value(1).isNull())
+    if (q.value("USUARIO_FECHAMENTO").isNull() || q.value("DATA_FECHAMENTO").isNull())
         throw RecusaEcd(RecusaEcd::Motivo::NaoFechada, MsgNaoFechada);
     if (caminho.trimmed().isEmpty())
         throw RecusaEcd(RecusaEcd::Motivo::SemCaminho, MsgSemCaminho);
-    if (q.value(2).toInt() == 1 && !q.value(2).isNull() && q.value(3).toString().isEmpty())
+    const QVariant finalidade = q.value("ECD_FINALIDADE_ESCRITURACAO");
+    if (finalidade.toInt() == 1 && !finalidade.isNull() && q.value("ECD_NOME_ARQUIVO_RTF").toString().isEmpty())
         throw RecusaEcd(RecusaEcd::Motivo::SemTermo, MsgSemTermo);
-    const QDate inicio = q.value(4).toDate();
+    const QDate inicio = q.value("DATA_INICIAL").toDate();
     q.close();
     return hostdb::Routines::call("ORVEX_FIS.PKG_APURACAO_CONTABIL.BUSCAVERSAOECD", {inicio}, m_conn).toString();
 }

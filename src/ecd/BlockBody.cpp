@@ -8,6 +8,7 @@
 #include "platform/hostdb/SharedRoutines.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ecd {
 
@@ -22,6 +23,17 @@ QVector<QDate> daysByText(QVector<QDate> days)
         return std::make_tuple(a.day(), a.month(), a.year()) < std::make_tuple(b.day(), b.month(), b.year());
     });
     return days;
+}
+
+// The index of a result column, looked up once before a loop over the rows (a cursor on
+// PostgreSQL knows its columns once its first row has come).
+template <class Result>
+int columnIndex(const Result& rows, const char* name)
+{
+    const int i = rows.fieldIndex(name);
+    if (i < 0)
+        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return i;
 }
 
 } // namespace
@@ -72,13 +84,14 @@ void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
         q.bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
     bindBranches(q);
     q.exec();
+    const int cCode = columnIndex(q, "CODIGO_HISTORICO"), cDescription = columnIndex(q, "DESCRICAO");
     int n = 0;
     while (q.next()) {
-        const QString code = historyCode(str(q.value(0)));
+        const QString code = historyCode(str(q.value(cCode)));
         if (out)
-            RecordWriter::appendRecord(*out, "I075", {code, str(q.value(1))});
+            RecordWriter::appendRecord(*out, "I075", {code, str(q.value(cDescription))});
         else
-            m_w->write("I075", {code, str(q.value(1))});
+            m_w->write("I075", {code, str(q.value(cDescription))});
         ++n;
     }
     if (out)
@@ -102,7 +115,7 @@ void EcdGenerator90::blockIBalances()
         db::Query q("SELECT DISTINCT CODIGO_OBJETO_CUSTO, DESCRICAO FROM OBJETO_CUSTO ORDER BY 1, 2", m_conn);
         q.exec();
         while (q.next())
-            m_w->write("I100", {formatDate(m_in.first), num(q.value(0)), str(q.value(1))});
+            m_w->write("I100", {formatDate(m_in.first), num(q.value("CODIGO_OBJETO_CUSTO")), str(q.value("DESCRICAO"))});
     }
 
     // I150 / I155: month by month, from one aggregate cut at the months; the items of the
@@ -157,8 +170,10 @@ void EcdGenerator90::blockIEntries()
     {
         db::Query q("SELECT ID_HISTORICO, CODIGO_HISTORICO, ENVIA_NUM_LANC_ECD FROM HISTORICO", m_conn);
         q.exec();
+        const int cId = columnIndex(q, "ID_HISTORICO"), cCode = columnIndex(q, "CODIGO_HISTORICO");
+        const int cSendsNumber = columnIndex(q, "ENVIA_NUM_LANC_ECD");
         while (q.next())
-            histories.insert(q.value(0).toLongLong(), {str(q.value(1)), q.value(2).toInt() == 1});
+            histories.insert(q.value(cId).toLongLong(), {str(q.value(cCode)), q.value(cSendsNumber).toInt() == 1});
     }
     QHash<qint64, QString> reasons;  // MOTIVO of the extemporaneous entries of the company
     {
@@ -168,8 +183,9 @@ void EcdGenerator90::blockIEntries()
                     m_conn);
         q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
         q.exec();
+        const int cEntry = columnIndex(q, "ID_LANCAMENTO_CONTABIL"), cReason = columnIndex(q, "MOTIVO");
         while (q.next())
-            reasons.insert(q.value(0).toLongLong(), q.value(1).isNull() ? QString(" ") : q.value(1).toString());
+            reasons.insert(q.value(cEntry).toLongLong(), q.value(cReason).isNull() ? QString(" ") : q.value(cReason).toString());
     }
 
     const QString branch = inBranches("COALESCE(I.ID_FILIAL, 0)");
@@ -212,8 +228,10 @@ void EcdGenerator90::blockIEntries()
                         m_conn);
             q.bind("ID", id);
             std::pair<QString, bool> a;
-            if (q.open())
-                a = {str(q.value(0)), Chart::levelOf(str(q.value(0))) == 1 || !q.value(1).isNull()};
+            if (q.open()) {
+                const QString classification = str(q.value("CLASSIFICACAO"));
+                a = {classification, Chart::levelOf(classification) == 1 || !q.value("SEQUENCIAL_PAI").isNull()};
+            }
             it = foreign.insert(id, a);
         }
         return *it;
@@ -260,30 +278,43 @@ void EcdGenerator90::blockIEntries()
             ranges[day] = {dayStart, m_w->nextOffset() - dayStart};
     };
     std::set<qint64> gathered;
+    // The columns of the entries' rows, resolved at the first row.
+    struct EntryColumns {
+        int extemporaneous, entry, documento, origem, date, history, account, tipo, valor, costObject;
+        explicit EntryColumns(const db::Cursor& cur)
+            : extemporaneous(columnIndex(cur, "EXTEMPORANEO")), entry(columnIndex(cur, "ID_LANCAMENTO_CONTABIL")),
+              documento(columnIndex(cur, "DOCUMENTO")), origem(columnIndex(cur, "ORIGEM")), date(columnIndex(cur, "DATA")),
+              history(columnIndex(cur, "ID_HISTORICO")), account(columnIndex(cur, "CODIGO_CONTA_CONTABIL")),
+              tipo(columnIndex(cur, "TIPO")), valor(columnIndex(cur, "VALOR")), costObject(columnIndex(cur, "CODIGO_OBJETO_CUSTO"))
+        {
+        }
+    };
     // `wholeDay`: every row belongs to that day, whatever its date.
     auto stream = [&](db::Cursor& cur, const QDate& wholeDay) {
         cur.open();
         e = Entry();
+        std::optional<EntryColumns> c;
         while (cur.next()) {
-            // 0 EXTEMPORANEO, 1 entry, 2 DOCUMENTO, 3 ORIGEM, 4 DATA, 5 history, 6 account, 7 TIPO, 8 VALOR,
-            // 9 cost object
-            const qint64 id = cur.value(1).toLongLong();
-            const bool ext = cur.value(0).toInt() == 1;
+            if (!c)
+                c.emplace(cur);
+            const qint64 id = cur.value(c->entry).toLongLong();
+            const bool ext = cur.value(c->extemporaneous).toInt() == 1;
             if (id != e.id || ext != e.extemporaneous) {
                 flush();
-                e = {id, ext, cur.value(4).toDate(), str(cur.value(2)), cur.value(3).toInt(), cur.value(5).toLongLong()};
+                e = {id, ext, cur.value(c->date).toDate(), str(cur.value(c->documento)), cur.value(c->origem).toInt(),
+                     cur.value(c->history).toLongLong()};
                 const QDate entryDay = wholeDay.isValid() ? wholeDay : e.date;
                 if (entryDay != day) {
                     endDay();
                     day = entryDay;
                     dayStart = m_w->nextOffset();
                 }
-                if (!ext && !cur.value(5).isNull())
+                if (!ext && !cur.value(c->history).isNull())
                     gathered.insert(e.history);
             }
-            const qint64 accountId = cur.value(6).toLongLong();
-            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(7)), toCents(cur.value(8).toDouble()),
-                             cur.value(9)});
+            const qint64 accountId = cur.value(c->account).toLongLong();
+            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(c->tipo)),
+                             toCents(cur.value(c->valor).toDouble()), cur.value(c->costObject)});
         }
         flush();
         cur.close();
@@ -341,9 +372,10 @@ void EcdGenerator90::blockITrialBalances()
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
         bindBranches(q);
         q.exec();
+        const int cDate = columnIndex(q, "DATA");
         QSet<QDate> seen;
         while (q.next()) {
-            const QDate d = q.value(0).toDate();
+            const QDate d = q.value(cDate).toDate();
             if (d.isValid() && !seen.contains(d)) {
                 seen.insert(d);
                 days << d;
@@ -364,7 +396,7 @@ void EcdGenerator90::blockITrialBalances()
         }
     }
     const std::vector<Balance>& opening = totalsFor(m_in.first, m_in.last);
-    db::Query q("SELECT S.CODIGO_CONTA_CONTABIL, SUM(S.TOTAL_DEBITO), SUM(S.TOTAL_CREDITO)\n"
+    db::Query q("SELECT S.CODIGO_CONTA_CONTABIL, SUM(S.TOTAL_DEBITO) AS TOTAL_DEBITO, SUM(S.TOTAL_CREDITO) AS TOTAL_CREDITO\n"
                 "  FROM SALDO_CONTA S\n"
                 "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
                 " WHERE C.CODIGO_EMPRESA = :EMPRESA AND S.DATA >= :DIA AND S.DATA < :DEPOIS\n"
@@ -377,11 +409,13 @@ void EcdGenerator90::blockITrialBalances()
         q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
         bindBranches(q);
         q.exec();
+        const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL");
+        const int cDebit = columnIndex(q, "TOTAL_DEBITO"), cCredit = columnIndex(q, "TOTAL_CREDITO");
         while (q.next()) {
-            const int i = m_chart.indexOfId(q.value(0).toLongLong());
+            const int i = m_chart.indexOfId(q.value(cAccount).toLongLong());
             if (i < 0)
                 continue;
-            const Cents d = toCents(q.value(1).toDouble()), c = toCents(q.value(2).toDouble());
+            const Cents d = toCents(q.value(cDebit).toDouble()), c = toCents(q.value(cCredit).toDouble());
             for (int j : ancestors[size_t(i)]) {
                 rolled[j].first += d;
                 rolled[j].second += c;
@@ -447,7 +481,8 @@ void EcdGenerator90::blockIAuxiliaryLedger()
     const QString period = "L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS";
     db::Cursor cur(
         "SELECT I.CODIGO_CONTA_CONTABIL, C.CLASSIFICACAO, L.DATA, I.CODIGO_OBJETO_CUSTO, L.DOCUMENTO,\n"
-        "       H.DESCRICAO, L.COMPLEMENTO, I.COMPLEMENTO, I.TIPO, I.VALOR, CP.CONTAS, CP.CLASSIFICACAO\n"
+        "       H.DESCRICAO, L.COMPLEMENTO AS ENTRY_COMPLEMENT, I.COMPLEMENTO AS ITEM_COMPLEMENT, I.TIPO, I.VALOR,\n"
+        "       CP.CONTAS AS COUNTERPART_COUNT, CP.CLASSIFICACAO AS COUNTERPART_CLASSIFICATION\n"
         "  FROM LANCAMENTO_CONTABIL L\n"
         "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
         "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
@@ -478,25 +513,47 @@ void EcdGenerator90::blockIAuxiliaryLedger()
         m_w->write("I555", {QString(), QString(), QString(), QString(), QString(), QString(), formatCents(debits),
                             formatCents(credits), formatCents(std::llabs(balance)), indicator(balance)});
     };
+    // The columns of the items' rows, resolved at the first row.
+    struct LedgerColumns {
+        int account, classification, date, costObject, documento, history, entryComplement, itemComplement, tipo, valor,
+            counterparts, counterpartClassification;
+        explicit LedgerColumns(const db::Cursor& cur)
+            : account(columnIndex(cur, "CODIGO_CONTA_CONTABIL")), classification(columnIndex(cur, "CLASSIFICACAO")),
+              date(columnIndex(cur, "DATA")), costObject(columnIndex(cur, "CODIGO_OBJETO_CUSTO")),
+              documento(columnIndex(cur, "DOCUMENTO")), history(columnIndex(cur, "DESCRICAO")),
+              entryComplement(columnIndex(cur, "ENTRY_COMPLEMENT")), itemComplement(columnIndex(cur, "ITEM_COMPLEMENT")),
+              tipo(columnIndex(cur, "TIPO")), valor(columnIndex(cur, "VALOR")),
+              counterparts(columnIndex(cur, "COUNTERPART_COUNT")),
+              counterpartClassification(columnIndex(cur, "COUNTERPART_CLASSIFICATION"))
+        {
+        }
+    };
+    std::optional<LedgerColumns> c;
     while (cur.next()) {
-        const qint64 acc = cur.value(0).toLongLong();
+        if (!c)
+            c.emplace(cur);
+        const qint64 acc = cur.value(c->account).toLongLong();
         if (acc != account) {
             closeAccount();
             account = acc;
             running = debits = credits = 0;
         }
-        const QString tipo = str(cur.value(8));
-        const Cents value = toCents(cur.value(9).toDouble());
+        const QString tipo = str(cur.value(c->tipo));
+        const Cents value = toCents(cur.value(c->valor).toDouble());
         const bool debit = tipo == "D";
         running += debit ? value : (tipo == "C" ? -value : 0);
         (debit ? debits : credits) += tipo == "D" || tipo == "C" ? value : 0;
-        const int others = cur.value(10).toInt();
-        const QString contra = others == 0 ? QString() : others == 1 ? str(cur.value(11)).trimmed() : "DIVERSOS";
-        const QString hist = (str(cur.value(5)).left(100).trimmed() + " " + str(cur.value(4)).trimmed() + " " +
-                              str(cur.value(6)).trimmed() + " - " + str(cur.value(7)).trimmed())
+        const int others = cur.value(c->counterparts).toInt();
+        const QString contra =
+            others == 0 ? QString() : others == 1 ? str(cur.value(c->counterpartClassification)).trimmed() : "DIVERSOS";
+        const QString documento = str(cur.value(c->documento));
+        const QString hist = (str(cur.value(c->history)).left(100).trimmed() + " " + documento.trimmed() + " " +
+                              str(cur.value(c->entryComplement)).trimmed() + " - " +
+                              str(cur.value(c->itemComplement)).trimmed())
                                  .trimmed();
-        m_w->write("I550", {str(cur.value(1)), cur.value(2).toDate().toString("dd/MM/yyyy"), num(cur.value(3)),
-                            contra.left(50), str(cur.value(4)), hist, debit ? formatCents(value) : QString(),
+        m_w->write("I550", {str(cur.value(c->classification)), cur.value(c->date).toDate().toString("dd/MM/yyyy"),
+                            num(cur.value(c->costObject)), contra.left(50), documento, hist,
+                            debit ? formatCents(value) : QString(),
                             tipo == "C" ? formatCents(value) : QString(), formatCents(std::llabs(running)),
                             running >= 0 ? "D" : "C"});
         tick("Bloco I");

@@ -75,7 +75,7 @@ void EcdGenerator90::block0()
         bindBranches(q);
         q.exec();
         while (q.next())
-            rows.push_back({str(q.value(0)), digits(str(q.value(1)))});
+            rows.push_back({str(q.value("UF")), digits(str(q.value("INSCRICAO_ESTADUAL")))});
         std::set<std::pair<QString, QString>> seen;
         for (const auto& r : rows)
             if (seen.insert(r).second)
@@ -120,7 +120,7 @@ void EcdGenerator90::blockIHead()
             bindBranches(q);
             q.exec();
             while (q.next())
-                m_w->write("I015", {str(q.value(0)).leftJustified(28, ' ', true)});
+                m_w->write("I015", {str(q.value("CLASSIFICACAO")).leftJustified(28, ' ', true)});
         }
     }
 
@@ -131,12 +131,12 @@ void EcdGenerator90::blockIHead()
         const double numOrd = QString(t).replace(',', '.').toDouble(&ok);
         if (!ok)
             throw db::Error(QString("\"%1\" não é um número válido.").arg(m_in.order));
-        db::Query q("SELECT MAX(E.DATA_BASE) FROM ENCERRAMENTO_EXERCICIO E\n"
+        db::Query q("SELECT MAX(E.DATA_BASE) AS DATA_BASE FROM ENCERRAMENTO_EXERCICIO E\n"
                     "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
                     " WHERE C.CODIGO_EMPRESA = :EMPRESA AND C.DATA_INICIO >= :DATA_INICIAL AND C.DATA_INICIO <= :DATA_FINAL",
                     m_conn);
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
-        const QDate exercicio = q.open() ? q.value(0).toDate() : QDate();
+        const QDate exercicio = q.open() ? q.value("DATA_BASE").toDate() : QDate();
         const Company& e = *m_company;
         QString cnpj = digits(e.cgc);
         cnpj = cnpj.size() >= 14 ? cnpj.left(14) : cnpj.rightJustified(14, '0');
@@ -161,7 +161,7 @@ void EcdGenerator90::blockIHead()
         q.bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
         q.exec();
         while (q.next())
-            referenciais.insert(q.value(0).toLongLong(), str(q.value(1)));
+            referenciais.insert(q.value("ID_PLANO_CONTAS_REFERENCIAL").toLongLong(), str(q.value("CODIGO")));
     }
     for (int i : m_i050) {
         const Account& a = m_chart[i];
@@ -286,7 +286,8 @@ void EcdGenerator90::superiorKeyLists()
     q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
     q.exec();
     while (q.next())
-        m_encerramentos.emplace_back(q.value(0).toDate(), q.value(1).toDate(), q.value(2).toDate());
+        m_encerramentos.emplace_back(q.value("DATA_INICIO").toDate(), q.value("DATA_FINAL").toDate(),
+                                     q.value("DATA_BASE").toDate());
 }
 
 // ---- account sets ----
@@ -313,9 +314,11 @@ const std::vector<EcdGenerator90::Mapping>& EcdGenerator90::mappings()
                     m_conn);
         q.bind("ID", m_in.closingId);
         q.exec();
-        while (q.next())
-            m_mappings->push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
-                                   str(q.value(3)).trimmed(), str(q.value(3))});
+        while (q.next()) {
+            const QString classification = str(q.value("CLASSIFICACAO"));
+            m_mappings->push_back({q.value("CODIGO_CONTA_CONTABIL").toLongLong(), q.value("CODIGO_EMPRESA").toLongLong(),
+                                   q.value("CONTA_CONSOLIDADA").toLongLong(), classification.trimmed(), classification});
+        }
     }
     return *m_mappings;
 }
@@ -329,7 +332,7 @@ std::map<qint64, EcdGenerator90::Consolidated>& EcdGenerator90::consolidated()
         q.bind("ID", m_in.closingId);
         q.exec();
         while (q.next())
-            companies.insert(q.value(0).toLongLong());
+            companies.insert(q.value("CODIGO_EMPRESA").toLongLong());
         q.close();
         for (const Mapping& m : mappings())
             companies.insert(m.company);
@@ -347,7 +350,7 @@ std::map<qint64, EcdGenerator90::Consolidated>& EcdGenerator90::consolidated()
         e.bind("ID", m_in.closingId).bind("EMPRESA", m_in.company);
         e.exec();
         while (e.next()) {
-            const Consolidated& c = m_consolidated->at(e.value(0).toLongLong());
+            const Consolidated& c = m_consolidated->at(e.value("CODIGO_EMPRESA").toLongLong());
             const std::vector<Balance> totals = c.aggregate->totals(AccountAggregate::Whole, {});
             for (int i = 0; i < c.chart->size(); ++i)
                 if (totals[size_t(i)].moved() || m_counterparts.count((*c.chart)[i].id))
@@ -391,7 +394,7 @@ std::set<int> EcdGenerator90::accountsI050()
         q.bind("ID", m_in.closingId);
         q.exec();
         while (q.next()) {
-            const int i = m_chart.indexOfId(q.value(0).toLongLong());
+            const int i = m_chart.indexOfId(q.value("CODIGO_CONTA_CONTABIL").toLongLong());
             if (i >= 0)
                 m_extemporaneousAccounts->insert(i);
         }

@@ -65,7 +65,8 @@ std::vector<EcdGenerator90::J005Row> EcdGenerator90::j005Rows()
         q.exec();
         std::vector<J005Row> out;
         while (q.next())
-            out.push_back({q.value(0).toDate(), q.value(1).toDate(), q.value(2).toDate(), previous});
+            out.push_back({q.value("DATA_INICIO").toDate(), q.value("DATA_FINAL").toDate(), q.value("DATA_BASE").toDate(),
+                           previous});
         return out;
     };
     for (const J005Row& r : read(m_in.first, m_in.last, false))
@@ -115,7 +116,7 @@ void EcdGenerator90::blockJ()
             balanceSheet.push_back(i);
     std::sort(balanceSheet.begin(), balanceSheet.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
 
-    db::Query keys("SELECT CHAVE, CARACTER, SUM(NUMERO) FROM CLAUSULA_IN\n"
+    db::Query keys("SELECT CHAVE, CARACTER, SUM(NUMERO) AS NUMERO FROM CLAUSULA_IN\n"
                    " WHERE CHAVE IN (20, 21) AND DATA = :DATA_ENCERRAMENTO\n"
                    " GROUP BY CHAVE, CARACTER",
                    m_conn);
@@ -144,7 +145,8 @@ void EcdGenerator90::blockJ()
         keys.bind("DATA_ENCERRAMENTO", row.closingDate);
         keys.exec();
         while (keys.next())
-            (keys.value(0).toInt() == 20 ? saldo : inicial)[keys.value(1).toString()] += toCents(keys.value(2).toDouble());
+            (keys.value("CHAVE").toInt() == 20 ? saldo : inicial)[keys.value("CARACTER").toString()] +=
+                toCents(keys.value("NUMERO").toDouble());
         keys.close();
         int nuOrdem = 0;
         for (int i : results) {
@@ -177,9 +179,10 @@ void EcdGenerator90::blockJ()
                     m_conn);
         q.bind("ID", m_in.closingId);
         if (q.open()) {
-            QString name = str(q.value(2));
+            QString name = str(q.value("ECD_NOME_ARQUIVO_RTF"));
             name = name.mid(std::max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1);
-            m_w->write("J801", {"001", name, str(q.value(1)), QString(), documentText(q.value(0).toByteArray()), "J801FIM"},
+            m_w->write("J801", {"001", name, str(q.value("CODIGO_MOTIVO_SUBSTITUICAO")), QString(),
+                                documentText(q.value("ECD_ARQUIVO_RTF").toByteArray()), "J801FIM"},
                        4);
         }
     }
@@ -195,12 +198,14 @@ void EcdGenerator90::blockJ()
 
     // J930 / J932: the signatories.
     {
-        const QString sig = "A.%1_NOME, A.%1_CNPJ_CPF, %2.DESCRICAO, A.%3, A.%1_CRC, A.%1_EMAIL, A.%1_FONE,\n"
-                            "       A.%1_CRC_UF, A.%1_CRC_DATA";
-        db::Query q("SELECT " + sig.arg("ECF_CONTADOR", "Q1", "ECF_CONTADOR_COD_QUALIF") + ", A.ECF_CONTADOR_RESP_LEGAL,\n"
-                    "       " + sig.arg("ECF_PROCURADOR", "Q2", "ECF_PROCURADOR_COD_QUALIF") +
+        // Each signatory's columns begin with its prefix; the description of its qualification is
+        // <prefix>_QUALIFICATION.
+        const QString sig = "A.%1_NOME, A.%1_CNPJ_CPF, %2.DESCRICAO AS %1_QUALIFICATION, A.%1_COD_QUALIF, A.%1_CRC,\n"
+                            "       A.%1_EMAIL, A.%1_FONE, A.%1_CRC_UF, A.%1_CRC_DATA";
+        db::Query q("SELECT " + sig.arg("ECF_CONTADOR", "Q1") + ", A.ECF_CONTADOR_RESP_LEGAL,\n"
+                    "       " + sig.arg("ECF_PROCURADOR", "Q2") +
                         ", A.ECF_PROCURADOR_RESP_LEGAL,\n"
-                        "       " + sig.arg("ECD_RESP_TERMO", "Q3", "ECD_RESP_TERMO_COD_QUALIF") +
+                        "       " + sig.arg("ECD_RESP_TERMO", "Q3") +
                         ", A.ECD_FINALIDADE_ESCRITURACAO, Q3.ID_ECF_COD_QUALIFICACAO\n"
                         "  FROM APURACAO_CONTABIL A\n"
                         "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q1 ON Q1.ID_ECF_COD_QUALIFICACAO = A.ID_ECF_COD_QUALIFICACAO\n"
@@ -210,33 +215,34 @@ void EcdGenerator90::blockJ()
                     m_conn);
         q.bind("ID", m_in.closingId);
         if (q.open()) {
-            auto read = [&](int at, const QVariant& resp) {
+            auto read = [&](const QString& prefix, const QVariant& resp) {
                 Signatory s;
-                s.nome = str(q.value(at));
-                s.cpf = str(q.value(at + 1));
-                s.qualificacao = str(q.value(at + 2));
-                const QVariant cod = q.value(at + 3);
+                s.nome = str(q.value(prefix + "_NOME"));
+                s.cpf = str(q.value(prefix + "_CNPJ_CPF"));
+                s.qualificacao = str(q.value(prefix + "_QUALIFICATION"));
+                const QVariant cod = q.value(prefix + "_COD_QUALIF");
                 s.codigo = cod.typeId() == QMetaType::QString ? cod.toString() : num(cod);
-                s.crc = str(q.value(at + 4));
-                s.email = str(q.value(at + 5));
-                s.fone = str(q.value(at + 6));
-                s.uf = str(q.value(at + 7));
-                s.data = q.value(at + 8).toDate();
+                s.crc = str(q.value(prefix + "_CRC"));
+                s.email = str(q.value(prefix + "_EMAIL"));
+                s.fone = str(q.value(prefix + "_FONE"));
+                s.uf = str(q.value(prefix + "_CRC_UF"));
+                s.data = q.value(prefix + "_CRC_DATA").toDate();
                 s.resp = str(resp);
                 return s;
             };
             std::vector<Signatory> list;
-            if (!q.value(0).isNull())
-                list.push_back(read(0, q.value(9)));
-            if (!q.value(10).isNull()) {
-                const Signatory s = read(10, q.value(19));
+            if (!q.value("ECF_CONTADOR_NOME").isNull())
+                list.push_back(read("ECF_CONTADOR", q.value("ECF_CONTADOR_RESP_LEGAL")));
+            if (!q.value("ECF_PROCURADOR_NOME").isNull()) {
+                const Signatory s = read("ECF_PROCURADOR", q.value("ECF_PROCURADOR_RESP_LEGAL"));
                 if (list.empty() || !(list.front() == s))
                     list.push_back(s);
             }
-            const bool substituta = q.value(29).toInt() == 1 && !q.value(29).isNull();
-            const bool hasTerm = substituta && !q.value(20).isNull();
+            const QVariant finalidade = q.value("ECD_FINALIDADE_ESCRITURACAO");
+            const bool substituta = finalidade.toInt() == 1 && !finalidade.isNull();
+            const bool hasTerm = substituta && !q.value("ECD_RESP_TERMO_NOME").isNull();
             if (hasTerm)
-                list.push_back(read(20, "N"));
+                list.push_back(read("ECD_RESP_TERMO", "N"));
             for (const Signatory& s : list) {
                 const QString seq = s.codigo == "900" || s.codigo == "910"
                                         ? s.uf + "/" + (s.data.isValid() ? QString::number(s.data.year()) : QString()) +
@@ -245,8 +251,8 @@ void EcdGenerator90::blockJ()
                 m_w->write("J930", {s.nome, s.cpf, s.qualificacao, s.codigo, s.crc, s.email, s.fone, s.uf, seq,
                                     formatDate(s.data), s.resp});
             }
-            if (substituta && !q.value(30).isNull()) {
-                const Signatory s = read(20, "N");
+            if (substituta && !q.value("ID_ECF_COD_QUALIFICACAO").isNull()) {
+                const Signatory s = read("ECD_RESP_TERMO", "N");
                 m_w->write("J932", {s.nome, s.cpf, s.qualificacao, s.codigo, s.crc, s.email, s.fone, s.uf,
                                     s.uf + (s.data.isValid() ? QString::number(s.data.year()) : QString()) + s.crc,
                                     formatDate(s.data)});
@@ -276,11 +282,14 @@ void EcdGenerator90::blockK()
                     m_conn);
         q.bind("ID", m_in.closingId);
         q.exec();
-        while (q.next())
-            m_w->write("K100", {q.value(0).isNull() ? QString() : QString("%1").arg(q.value(0).toLongLong(), 5, 10, QChar('0')),
-                                num(q.value(1)), digits(str(q.value(2))).left(8), str(q.value(3)),
-                                fixed4(q.value(4).toDouble()), "N", fixed4(q.value(5).toDouble()),
-                                formatDate(q.value(6).toDate()), formatDate(q.value(7).toDate())});
+        while (q.next()) {
+            const QVariant bacen = q.value("CODIGO_BACEN");
+            m_w->write("K100", {bacen.isNull() ? QString() : QString("%1").arg(bacen.toLongLong(), 5, 10, QChar('0')),
+                                num(q.value("CODIGO_EMPRESA")), digits(str(q.value("CGC"))).left(8),
+                                str(q.value("RAZAO_SOCIAL")), fixed4(q.value("PARTICIPACAO").toDouble()), "N",
+                                fixed4(q.value("PERCENTUAL_CONSOLIDACAO").toDouble()),
+                                formatDate(q.value("DATA_INICIAL").toDate()), formatDate(q.value("DATA_FINAL").toDate())});
+        }
         q.close();
 
         const std::set<int> k200Set = accountsK200();
@@ -316,8 +325,9 @@ void EcdGenerator90::blockK()
         q.bind("ID", m_in.closingId);
         q.exec();
         while (q.next())
-            eliminated[q.value(0).toLongLong()].append({q.value(1).toLongLong(), q.value(2).toLongLong(),
-                                                        toCents(q.value(3).toDouble()), str(q.value(4))});
+            eliminated[q.value("CODIGO_CONTA_CONTABIL").toLongLong()].append(
+                {q.value("EMPRESA_PARTICIPANTE").toLongLong(), q.value("CONTRA_PARTIDA").toLongLong(),
+                 toCents(q.value("VALOR").toDouble()), str(q.value("TIPO"))});
     }
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
     std::vector<int> analytic;

@@ -75,14 +75,14 @@ QStringList defaultBranchCodes(db::Connection& c, qint64 company)
     db::Query q("SELECT CODIGO_FILIAL FROM FILIAL\n"
                 " WHERE (CODIGO_EMPRESA_FILIAL = :EMPRESA AND COLIGADA = 1 AND ATIVO = 1)\n"
                 "    OR (CODIGO_EMPRESA = :EMPRESA AND COLIGADA = 0 AND ATIVO = 1)\n"
-                "UNION ALL SELECT 0 FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA\n"
+                "UNION ALL SELECT 0 AS CODIGO_FILIAL FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA\n"
                 "ORDER BY 1",
                 c);
     q.bind("EMPRESA", company);
     q.exec();
     QStringList codes;
     while (q.next()) {
-        const qint64 code = q.value(0).toLongLong();
+        const qint64 code = q.value("CODIGO_FILIAL").toLongLong();
         if (!affiliated || code > 0)
             codes << QString::number(code);
     }
@@ -196,7 +196,7 @@ void EcdGenerator90::fillBranchKeys()
             } else if (ok) {
                 q.bind("EMPRESA", matriz).bind("CODIGO", n);
                 if (q.open())
-                    id = q.value(0).toLongLong();
+                    id = q.value("ID_FILIAL").toLongLong();
                 q.close();
             }
             if (id.isNull())
@@ -214,13 +214,13 @@ void EcdGenerator90::fillBranchKeys()
                     " WHERE F.ATIVO = 1 AND F.COLIGADA = 0\n"
                     "   AND F.CODIGO_EMPRESA IN (SELECT E.CODIGO_EMPRESA FROM ECD_EMPRESA_CONSOLIDADA E\n"
                     "                             WHERE E.ID_APURACAO_CONTABIL = :ID)\n"
-                    "UNION SELECT 0 FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA",
+                    "UNION SELECT 0 AS ID_FILIAL FROM EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA",
                     m_conn);
         q.bind("ID", m_in.closingId).bind("EMPRESA", m_in.company);
         q.exec();
         QVector<double> ids;
         while (q.next())
-            ids << q.value(0).toDouble();
+            ids << q.value("ID_FILIAL").toDouble();
         q.close();
         if (!ids.contains(0.0))
             ids << 0.0;
@@ -233,7 +233,7 @@ void EcdGenerator90::fillBranchKeys()
         q.bind("CHAVE", key);
         q.exec();
         while (q.next())
-            ids.insert(qint64(std::llround(q.value(0).toDouble())));
+            ids.insert(qint64(std::llround(q.value("NUMERO").toDouble())));
         return BranchSet::of(ids);
     };
     m_branches = readKey(3);
@@ -326,20 +326,20 @@ void EcdGenerator90::write()
         q.bind("ID", m_in.closingId);
         if (q.open()) {
             Closing& c = *m_closing;
-            c.id = q.value(0).toLongLong();
-            c.company = q.value(1).toLongLong();
-            c.first = q.value(2).toDate();
-            c.last = q.value(3).toDate();
-            c.finalidade = q.value(4);
-            c.hashSubstituida = str(q.value(5));
-            c.sitEspecial = q.value(6);
-            c.dataSitEsp = q.value(7).toDate();
-            c.indSitIniPer = q.value(8);
-            c.tipoEcd = q.value(9);
-            c.codScp = str(q.value(10));
-            c.consolidada = q.value(11).toInt() == 1;
-            c.mudancaPlano = q.value(12);
-            c.codPlanoRef = q.value(13);
+            c.id = q.value("ID_APURACAO_CONTABIL").toLongLong();
+            c.company = q.value("CODIGO_EMPRESA").toLongLong();
+            c.first = q.value("DATA_INICIAL").toDate();
+            c.last = q.value("DATA_FINAL").toDate();
+            c.finalidade = q.value("ECD_FINALIDADE_ESCRITURACAO");
+            c.hashSubstituida = str(q.value("ECD_HASH_ESCRITU_SUBSTITUIDA"));
+            c.sitEspecial = q.value("ECF_SIT_ESPECIAL");
+            c.dataSitEsp = q.value("ECD_DATA_SIT_ESP").toDate();
+            c.indSitIniPer = q.value("ECF_IND_SIT_INI_PER");
+            c.tipoEcd = q.value("ECF_ECD_TIPO");
+            c.codScp = str(q.value("ECF_ECD_COD_SCP"));
+            c.consolidada = q.value("ESCRITURACAO_CONSOLIDADA").toInt() == 1;
+            c.mudancaPlano = q.value("INDICADOR_MUDANCA_PLANO_CONTAS");
+            c.codPlanoRef = q.value("CODIGO_PLANO_REFERENCIAL");
         }
     }
     m_company = std::make_unique<Company>();
@@ -356,17 +356,17 @@ void EcdGenerator90::write()
         if (q.open()) {
             Company& e = *m_company;
             e.exists = true;
-            e.razao = str(q.value(0));
-            e.cgc = str(q.value(1));
-            e.uf = str(q.value(2));
-            e.ie = str(q.value(3));
-            e.im = str(q.value(4));
-            e.cidade = str(q.value(5));
-            e.numeroRegistro = str(q.value(6));
-            e.forma = str(q.value(7));
-            e.dataRegistro = q.value(8).toDate();
-            e.grandePorte = q.value(9);
-            e.codMunicipio = q.value(10);
+            e.razao = str(q.value("RAZAO_SOCIAL"));
+            e.cgc = str(q.value("CGC"));
+            e.uf = str(q.value("UF"));
+            e.ie = str(q.value("INSCRICAO_ESTADUAL"));
+            e.im = str(q.value("INSCRICAO_MUNICIPAL"));
+            e.cidade = str(q.value("CIDADE"));
+            e.numeroRegistro = str(q.value("NUMERO_REGISTRO"));
+            e.forma = str(q.value("FORMA_ESCRITURACAO_SPED"));
+            e.dataRegistro = q.value("DATA_REGISTRO").toDate();
+            e.grandePorte = q.value("EMPRESA_GRANDE_PORTE");
+            e.codMunicipio = q.value("CODIGO_MUNICIPIO_IBGE");
         }
     }
     m_form = m_company->forma;
@@ -375,9 +375,11 @@ void EcdGenerator90::write()
         db::Query q("SELECT CONTRA_PARTIDA FROM ECD_VALOR_ELIMINADO WHERE ID_APURACAO_CONTABIL = :ID", m_conn);
         q.bind("ID", m_in.closingId);
         q.exec();
-        while (q.next())
-            if (!q.value(0).isNull())
-                m_counterparts.insert(q.value(0).toLongLong());
+        while (q.next()) {
+            const QVariant counterpart = q.value("CONTRA_PARTIDA");
+            if (!counterpart.isNull())
+                m_counterparts.insert(counterpart.toLongLong());
+        }
     }
 
     block0();
@@ -428,7 +430,7 @@ const QVector<QDate>& EcdGenerator90::closingDays()
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
         q.exec();
         while (q.next())
-            *m_closingDays << q.value(0).toDate();
+            *m_closingDays << q.value("DATA_BASE").toDate();
     }
     return *m_closingDays;
 }

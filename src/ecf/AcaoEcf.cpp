@@ -35,10 +35,10 @@ Apuracao leApuracao(db::Connection& c, double id)
     if (!q.open())
         return a;
     a.existe = true;
-    a.empresa = q.value(0).toLongLong();
-    a.dataInicial = q.value(1).toDate();
-    a.situacaoEspecial = q.value(2).toInt();
-    a.fechada = !q.value(3).isNull() && !q.value(4).isNull();
+    a.empresa = q.value("CODIGO_EMPRESA").toLongLong();
+    a.dataInicial = q.value("DATA_INICIAL").toDate();
+    a.situacaoEspecial = q.value("ECF_SIT_ESPECIAL").toInt();
+    a.fechada = !q.value("USUARIO_FECHAMENTO").isNull() && !q.value("DATA_FECHAMENTO").isNull();
     return a;
 }
 

@@ -175,7 +175,7 @@ void TF_ExportacaoECF_9::blocoK()
             q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_ENCERRAMENTO", encerramento);
             q.exec();
             while (q.next())
-                comEncerramento.insert(q.value(0).toLongLong());
+                comEncerramento.insert(q.value("CODIGO_CONTA_CONTABIL").toLongLong());
         }
         for (const auto& [i, m] : m_saldos->movimentoResultado(p.inicio, p.fim)) {
             const Account& a = plano[i];
@@ -312,7 +312,7 @@ void TF_ExportacaoECF_9::blocoL()
                     m_conn);
         q.bind("ID_APURACAO_CONTABIL", m_idApuracao);
         if (q.open())
-            avaliacaoEstoque = q.value(0);
+            avaliacaoEstoque = q.value("ECF_IND_AVAL_ESTOQ");
     }
 
     for (const PeriodoApuracao& p : periodos) {

@@ -36,6 +36,15 @@ QVector<QDate> cortes(const QVector<PeriodoApuracao>& periodos, QDate& primeiro,
     return out;
 }
 
+// The index of a result column, looked up once before a loop over the rows.
+int columnIndex(const db::Query& q, const char* name)
+{
+    const int i = q.fieldIndex(name);
+    if (i < 0)
+        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return i;
+}
+
 } // namespace
 
 SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& filiais,
@@ -56,9 +65,13 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
                   "       DATA_FIM_VALIDADE FROM PLANO_CONTAS_REFERENCIAL",
                   c);
     ref.exec();
+    const int cRefId = columnIndex(ref, "ID_PLANO_CONTAS_REFERENCIAL"), cRefCode = columnIndex(ref, "CODIGO");
+    const int cRefDescription = columnIndex(ref, "DESCRICAO"), cRefType = columnIndex(ref, "TIPO");
+    const int cRefStart = columnIndex(ref, "DATA_INICIO_VALIDADE"), cRefEnd = columnIndex(ref, "DATA_FIM_VALIDADE");
     while (ref.next()) {
-        Referencial r{ref.value(0).toLongLong(), ref.value(1).toString().trimmed(), ref.value(2).toString().trimmed(),
-                      ref.value(3).toString().trimmed(), ref.value(4).toDate(), ref.value(5).toDate()};
+        Referencial r{ref.value(cRefId).toLongLong(), ref.value(cRefCode).toString().trimmed(),
+                      ref.value(cRefDescription).toString().trimmed(), ref.value(cRefType).toString().trimmed(),
+                      ref.value(cRefStart).toDate(), ref.value(cRefEnd).toDate()};
         m_referencial.insert(r.id, r);
     }
     ref.close();
@@ -70,13 +83,15 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
                   c);
     map.bind("EMPRESA", empresa);
     map.exec();
+    const int cMapAccount = columnIndex(map, "CODIGO_CONTA_CONTABIL");
+    const int cMapReferential = columnIndex(map, "ID_PLANO_CONTAS_REFERENCIAL"), cMapLastYear = columnIndex(map, "ANO_FIM");
     while (map.next()) {
-        const int i = m_plano.indexOfId(map.value(0).toLongLong());
+        const int i = m_plano.indexOfId(map.value(cMapAccount).toLongLong());
         if (i < 0)
             continue;
-        m_todos[i] << map.value(1).toLongLong();
-        if (map.value(2).isNull())
-            m_atuais[i] << map.value(1).toLongLong();
+        m_todos[i] << map.value(cMapReferential).toLongLong();
+        if (map.value(cMapLastYear).isNull())
+            m_atuais[i] << map.value(cMapReferential).toLongLong();
     }
     map.close();
 
@@ -96,8 +111,8 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
     db::Query mov("SELECT V.CODIGO_CONTA_CONTABIL, " + balde + " AS BALDE, V.ANO_FIM, V.CONTA_REFERENCIAL,\n"
                   "       V.DATA_INICIO_VALIDADE, V.DATA_FIM_VALIDADE,\n"
                   "       CASE WHEN V.ORIGEM = 9 THEN 1 ELSE 0 END AS ENCERRAMENTO,\n"
-                  "       SUM(CASE WHEN V.TIPO = 'D' THEN V.VALOR_ITEM ELSE 0 END),\n"
-                  "       SUM(CASE WHEN V.TIPO = 'C' THEN V.VALOR_ITEM ELSE 0 END)\n"
+                  "       SUM(CASE WHEN V.TIPO = 'D' THEN V.VALOR_ITEM ELSE 0 END) AS TOTAL_DEBITO,\n"
+                  "       SUM(CASE WHEN V.TIPO = 'C' THEN V.VALOR_ITEM ELSE 0 END) AS TOTAL_CREDITO\n"
                   "  FROM V_LANCAMENTO_CONTABIL V\n"
                   " WHERE V.CODIGO_EMPRESA = :EMPRESA AND V.GRUPO_CONTAS = 4\n"
                   "   AND V.DATA >= :INICIO AND V.DATA <= :FIM\n"
@@ -107,20 +122,25 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
     for (int p = 1; p < n; ++p)
         mov.bind(QString("P%1").arg(p), m_agregado->period(p).first);
     mov.exec();
+    const int cAccount = columnIndex(mov, "CODIGO_CONTA_CONTABIL"), cBucket = columnIndex(mov, "BALDE");
+    const int cLastYear = columnIndex(mov, "ANO_FIM"), cReferential = columnIndex(mov, "CONTA_REFERENCIAL");
+    const int cStart = columnIndex(mov, "DATA_INICIO_VALIDADE"), cEnd = columnIndex(mov, "DATA_FIM_VALIDADE");
+    const int cClosing = columnIndex(mov, "ENCERRAMENTO");
+    const int cDebit = columnIndex(mov, "TOTAL_DEBITO"), cCredit = columnIndex(mov, "TOTAL_CREDITO");
     while (mov.next()) {
-        const int b = mov.value(1).toInt();
+        const int b = mov.value(cBucket).toInt();
         if (b < 0 || b >= n)
             continue;
         ItensResultado r;
-        r.conta = mov.value(0).toLongLong();
+        r.conta = mov.value(cAccount).toLongLong();
         r.indice = m_plano.indexOfId(r.conta);
-        r.anoFim = mov.value(2);
-        r.referencial = mov.value(3).toString().trimmed();
-        r.inicioValidade = mov.value(4).toDate();
-        r.fimValidade = mov.value(5).toDate();
-        r.encerramento = mov.value(6).toInt() == 1;
-        r.debito = sped::toCents(mov.value(7).toDouble());
-        r.credito = sped::toCents(mov.value(8).toDouble());
+        r.anoFim = mov.value(cLastYear);
+        r.referencial = mov.value(cReferential).toString().trimmed();
+        r.inicioValidade = mov.value(cStart).toDate();
+        r.fimValidade = mov.value(cEnd).toDate();
+        r.encerramento = mov.value(cClosing).toInt() == 1;
+        r.debito = sped::toCents(mov.value(cDebit).toDouble());
+        r.credito = sped::toCents(mov.value(cCredit).toDouble());
         m_resultado[size_t(b)].push_back(std::move(r));
     }
 }

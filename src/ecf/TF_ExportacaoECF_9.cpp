@@ -87,7 +87,7 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
         QVector<qlonglong> ids;
         filiais.exec();
         while (filiais.next())
-            ids << filiais.value(0).toLongLong();
+            ids << filiais.value("ID_FILIAL").toLongLong();
         filiais.close();
         ids << 0;
         m_filiais.clear();

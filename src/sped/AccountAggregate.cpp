@@ -7,6 +7,19 @@
 
 namespace sped {
 
+namespace {
+
+// The index of a result column, looked up once before a loop over the rows.
+int columnIndex(const db::Query& q, const char* name)
+{
+    const int i = q.fieldIndex(name);
+    if (i < 0)
+        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return i;
+}
+
+} // namespace
+
 // ---- Chart ----
 
 int Chart::levelOf(const QString& classification)
@@ -27,21 +40,28 @@ Chart Chart::load(db::Connection& c, qint64 company)
                 c);
     q.bind("EMPRESA", company);
     q.exec();
+    const int cId = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cCompany = columnIndex(q, "CODIGO_EMPRESA");
+    const int cClassification = columnIndex(q, "CLASSIFICACAO"), cDescription = columnIndex(q, "DESCRICAO");
+    const int cGroup = columnIndex(q, "GRUPO_CONTAS"), cActive = columnIndex(q, "ATIVA");
+    const int cParent = columnIndex(q, "SEQUENCIAL_PAI"), cCreated = columnIndex(q, "DATA_CRIACAO");
+    const int cNumber = columnIndex(q, "CONTA"), cClassificationType = columnIndex(q, "TIPO_CLASSIFICACAO");
+    const int cAnalyticOrigin = columnIndex(q, "ORIGEM_ANALITICA");
+    const int cOwnReferential = columnIndex(q, "ID_PLANO_CONTAS_REFERENCIAL");
     while (q.next()) {
         Account a;
-        a.id = q.value(0).toLongLong();
-        a.company = q.value(1).toLongLong();
-        a.classification = q.value(2).toString();
+        a.id = q.value(cId).toLongLong();
+        a.company = q.value(cCompany).toLongLong();
+        a.classification = q.value(cClassification).toString();
         a.code = a.classification.trimmed();
-        a.description = q.value(3).toString();
-        a.group = q.value(4).toInt();
-        a.active = q.value(5).toInt() == 1;
-        a.parentId = q.value(6).toLongLong();
-        a.created = q.value(7).toDate();
-        a.number = q.value(8).toLongLong();
-        a.classificationType = q.value(9).toString();
-        a.analyticOrigin = q.value(10).toString();
-        a.ownReferential = q.value(11).toLongLong();
+        a.description = q.value(cDescription).toString();
+        a.group = q.value(cGroup).toInt();
+        a.active = q.value(cActive).toInt() == 1;
+        a.parentId = q.value(cParent).toLongLong();
+        a.created = q.value(cCreated).toDate();
+        a.number = q.value(cNumber).toLongLong();
+        a.classificationType = q.value(cClassificationType).toString();
+        a.analyticOrigin = q.value(cAnalyticOrigin).toString();
+        a.ownReferential = q.value(cOwnReferential).toLongLong();
         a.level = levelOf(a.classification);
         chart.m_accounts.push_back(std::move(a));
     }
@@ -82,10 +102,13 @@ Chart Chart::load(db::Connection& c, qint64 company)
                 c);
     m.bind("EMPRESA", company);
     m.exec();
+    const int cAccount = columnIndex(m, "CODIGO_CONTA_CONTABIL"), cReferential = columnIndex(m, "ID_PLANO_CONTAS_REFERENCIAL");
+    const int cFirstYear = columnIndex(m, "ANO_INICIO"), cLastYear = columnIndex(m, "ANO_FIM");
     while (m.next()) {
-        const int i = chart.indexOfId(m.value(0).toLongLong());
+        const int i = chart.indexOfId(m.value(cAccount).toLongLong());
         if (i >= 0)
-            chart.m_mappings[i].append({m.value(1).toLongLong(), m.value(2).toInt(), m.value(3).toInt()});
+            chart.m_mappings[i].append({m.value(cReferential).toLongLong(), m.value(cFirstYear).toInt(),
+                                        m.value(cLastYear).toInt()});
     }
     return chart;
 }
@@ -160,7 +183,7 @@ public:
         db::Query f("SELECT ID_FILIAL FROM FILIAL", c);
         f.exec();
         while (f.next())
-            registered.insert(f.value(0).toLongLong());
+            registered.insert(f.value("ID_FILIAL").toLongLong());
         QStringList params;
         for (qint64 id : branches.ids())
             if (id == 0 || registered.count(id)) {
@@ -187,13 +210,14 @@ private:
     QVariantList m_ids;
 };
 
-// Debit and credit of the branches, then of the head office.
+// Debit and credit of the branches, then of the head office, under these names.
+const char* const BranchSumColumns[4] = {"BRANCH_DEBIT", "BRANCH_CREDIT", "HEAD_OFFICE_DEBIT", "HEAD_OFFICE_CREDIT"};
 QString branchSums(const QString& branch, const QString& debit, const QString& credit)
 {
-    return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END), "
-                   "SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %3 ELSE 0 END),\n"
-                   "       SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %2 ELSE 0 END), "
-                   "SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %3 ELSE 0 END)")
+    return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END) AS BRANCH_DEBIT, "
+                   "SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %3 ELSE 0 END) AS BRANCH_CREDIT,\n"
+                   "       SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %2 ELSE 0 END) AS HEAD_OFFICE_DEBIT, "
+                   "SUM(CASE WHEN COALESCE(%1, 0) = 0 THEN %3 ELSE 0 END) AS HEAD_OFFICE_CREDIT")
         .arg(branch, debit, credit);
 }
 
@@ -227,14 +251,18 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     };
     // Rows: account, bucket, debit and credit of the branches, debit and credit of the head office.
     auto add = [&](db::Query& q, int sign) {
+        const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cBucket = columnIndex(q, "BUCKET");
+        int cSums[4];
+        for (int k = 0; k < 4; ++k)
+            cSums[k] = columnIndex(q, BranchSumColumns[k]);
         while (q.next()) {
-            const int i = chart.indexOfId(q.value(0).toLongLong());
+            const int i = chart.indexOfId(q.value(cAccount).toLongLong());
             if (i < 0)
                 continue;
-            const int bucket = q.value(1).toInt();
+            const int bucket = q.value(cBucket).toInt();
             Cents v[4];
             for (int k = 0; k < 4; ++k)
-                v[k] = toCents(q.value(2 + k).toDouble()) * sign;
+                v[k] = toCents(q.value(cSums[k]).toDouble()) * sign;
             if (bucket < 0) {
                 m_opening[size_t(i)].openingBranches += v[0] - v[1];
                 m_opening[size_t(i)].openingHeadOffice += v[2] - v[3];
@@ -247,7 +275,7 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     };
 
     // Grouped in the order of the account/date index, so that the database aggregates as it reads.
-    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, " + bucketCase("S.DATA", periods) + ",\n       " +
+    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, " + bucketCase("S.DATA", periods) + " AS BUCKET,\n       " +
                          branchSums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
                          "\n  FROM SALDO_CONTA S\n"
                          "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
@@ -261,7 +289,7 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     totals.close();
 
     if (options.withoutClosingEntries) {
-        db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, " + bucketCase("L.DATA", periods) + ",\n       " +
+        db::Query closing("SELECT I.CODIGO_CONTA_CONTABIL, " + bucketCase("L.DATA", periods) + " AS BUCKET,\n       " +
                               branchSums("I.ID_FILIAL", ItemDebit, ItemCredit) +
                               "\n  FROM LANCAMENTO_CONTABIL L\n"
                               "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
@@ -379,8 +407,8 @@ std::map<int, Cents> closingEntries(db::Connection& c, const Chart& chart, const
     const BranchFilter branchFilter(c, branches);
     const QString in = branchFilter.condition("I.ID_FILIAL");
     db::Query q("SELECT I.CODIGO_CONTA_CONTABIL,\n"
-                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
-                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
+                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) AS TOTAL_DEBITO,\n"
+                "       SUM(CASE WHEN " + in + " AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) AS TOTAL_CREDITO\n"
                 "  FROM LANCAMENTO_CONTABIL L\n"
                 "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                 " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.ORIGEM = 9 AND L.DATA >= :DIA AND L.DATA < :DEPOIS\n"
@@ -390,10 +418,12 @@ std::map<int, Cents> closingEntries(db::Connection& c, const Chart& chart, const
     branchFilter.bind(q);
     q.exec();
     std::map<int, Cents> out;
+    const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL");
+    const int cDebit = columnIndex(q, "TOTAL_DEBITO"), cCredit = columnIndex(q, "TOTAL_CREDITO");
     while (q.next()) {
-        const int i = chart.indexOfId(q.value(0).toLongLong());
+        const int i = chart.indexOfId(q.value(cAccount).toLongLong());
         if (i >= 0)
-            out[i] = toCents(q.value(1).toDouble()) - toCents(q.value(2).toDouble());
+            out[i] = toCents(q.value(cDebit).toDouble()) - toCents(q.value(cCredit).toDouble());
     }
     return out;
 }
@@ -416,17 +446,21 @@ ExtemporaneousItems::ExtemporaneousItems(db::Connection& c, const Chart& chart, 
     q.bind("ID", closingId).bind("MINIMA", QDate(1980, 1, 1)).bind("INICIO", first);
     branchFilter.bind(q);
     q.exec();
+    const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cDate = columnIndex(q, "DATA");
+    int cSums[4];
+    for (int k = 0; k < 4; ++k)
+        cSums[k] = columnIndex(q, BranchSumColumns[k]);
     while (q.next()) {
-        const int i = chart.indexOfId(q.value(0).toLongLong());
+        const int i = chart.indexOfId(q.value(cAccount).toLongLong());
         if (i < 0)
             continue;
         Item item;
         item.account = i;
-        item.date = q.value(1).toDate();
-        item.branchDebit = toCents(q.value(2).toDouble());
-        item.branchCredit = toCents(q.value(3).toDouble());
-        item.headOfficeDebit = toCents(q.value(4).toDouble());
-        item.headOfficeCredit = toCents(q.value(5).toDouble());
+        item.date = q.value(cDate).toDate();
+        item.branchDebit = toCents(q.value(cSums[0]).toDouble());
+        item.branchCredit = toCents(q.value(cSums[1]).toDouble());
+        item.headOfficeDebit = toCents(q.value(cSums[2]).toDouble());
+        item.headOfficeCredit = toCents(q.value(cSums[3]).toDouble());
         m_items.push_back(item);
     }
 }

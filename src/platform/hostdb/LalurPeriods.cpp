@@ -61,7 +61,7 @@ DatasApuracao datasDaApuracao(db::Connection& c, qlonglong idApuracao)
     q.bind("ID", idApuracao);
     if (!q.open())
         throw db::Error(QString("Apuração contábil %1 não encontrada.").arg(idApuracao));
-    return {q.value(0).toDate(), q.value(1).toDate()};
+    return {q.value("DATA_INICIAL").toDate(), q.value("DATA_FINAL").toDate()};
 }
 
 // The catalogue lines valid in a period that the closing has no row for.
@@ -80,7 +80,7 @@ QVector<qlonglong> linhasQueFaltam(db::Connection& c, const Tabelas& t, qlonglon
     QVector<qlonglong> out;
     q.exec();
     while (q.next())
-        out << q.value(0).toLongLong();
+        out << q.value(t.chaveCatalogo).toLongLong();
     return out;
 }
 
@@ -197,7 +197,8 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
             q.bind("ID", idOrigem).bind("INICIO", po.inicio).bind("FIM", po.fim);
             q.exec();
             while (q.next())
-                origem.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2), q.value(3)});
+                origem.append({q.value(t.chave).toLongLong(), q.value(t.chaveCatalogo).toLongLong(), q.value("VALOR"),
+                               q.value("HISTORICO")});
         }
 
         // Destination rows by catalogue line (the first one when a line was stored twice).
@@ -211,7 +212,7 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
             q.bind("ID", idDestino).bind("INICIO", pd.inicio).bind("FIM", pd.fim);
             q.exec();
             while (q.next())
-                destino.insert(q.value(1).toLongLong(), q.value(0).toLongLong());
+                destino.insert(q.value(t.chaveCatalogo).toLongLong(), q.value(t.chave).toLongLong());
         }
 
         QHash<qlonglong, qlonglong> contasParteB;  // Part B account of the origin -> of the destination
@@ -225,15 +226,15 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
                             c);
             conta.bind("CONTA", contaOrigem);
             qlonglong achada = 0;
-            if (conta.open() && !conta.value(0).isNull()) {
+            if (conta.open() && !conta.value("CODIGO_CONTA").isNull()) {
                 db::Query q("SELECT ID_LALUR_CONTAS_PARTEB FROM APURACAO_LALUR_CONTAS_PARTEB\n"
                             " WHERE ID_APURACAO_CONTABIL = :DESTINO AND CODIGO_CONTA = :CODIGO\n"
                             "   AND COALESCE(TIPO_TRIBUTO, 'I') = :TRIBUTO\n"
                             " ORDER BY ID_LALUR_CONTAS_PARTEB",
                             c);
-                q.bind("DESTINO", idDestino).bind("CODIGO", conta.value(0)).bind("TRIBUTO", conta.value(1));
+                q.bind("DESTINO", idDestino).bind("CODIGO", conta.value("CODIGO_CONTA")).bind("TRIBUTO", conta.value("TRIBUTO"));
                 if (q.open())
-                    achada = q.value(0).toLongLong();
+                    achada = q.value("ID_LALUR_CONTAS_PARTEB").toLongLong();
             }
             conta.close();
             if (!achada) {
@@ -278,7 +279,7 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
                 q.bind("LINHA", o.chave);
                 q.exec();
                 while (q.next())
-                    contas << q.value(0).toLongLong();
+                    contas << q.value(t.chaveContas).toLongLong();
             }
             for (qlonglong contaOrigem : contas) {
                 const qlonglong nova = qlonglong(proximaChave(c, t.contas));
@@ -295,7 +296,7 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
                     q.bind("CONTA", contaOrigem);
                     q.exec();
                     while (q.next())
-                        numeros << q.value(0);
+                        numeros << q.value("NUMERO_LANCAMENTO");
                 }
                 for (const QVariant& numero : numeros)
                     db::Query::run(QString("INSERT INTO %1 (%2, %3, NUMERO_LANCAMENTO) VALUES (:CHAVE, :CONTA, :NUMERO)")
@@ -318,7 +319,7 @@ int copiaPeriodo(db::Connection& c, Livro livro, qlonglong idOrigem, const QStri
                 q.bind("LINHA", o.chave);
                 q.exec();
                 while (q.next())
-                    postagens.append({q.value(0).toLongLong(), q.value(1), q.value(2)});
+                    postagens.append({q.value(t.contaParteB).toLongLong(), q.value("VALOR"), q.value("TIPO")});
             }
             for (const Lancamento& l : postagens)
                 db::Query::run(QString("INSERT INTO %1 (%2, %3, %4, VALOR, TIPO) VALUES (:CHAVE, :LINHA, :CONTA, :VALOR, :TIPO)")
