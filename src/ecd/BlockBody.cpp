@@ -25,17 +25,6 @@ QVector<QDate> daysByText(QVector<QDate> days)
     return days;
 }
 
-// The index of a result column, looked up once before a loop over the rows (a cursor on
-// PostgreSQL knows its columns once its first row has come).
-template <class Result>
-int columnIndex(const Result& rows, const char* name)
-{
-    const int i = rows.fieldIndex(name);
-    if (i < 0)
-        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
-    return i;
-}
-
 } // namespace
 
 std::vector<Month> detail::monthsOf(const QDate& first, const QDate& last)
@@ -84,7 +73,7 @@ void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
         q.bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
     bindBranches(q);
     q.exec();
-    const int cCode = columnIndex(q, "CODIGO_HISTORICO"), cDescription = columnIndex(q, "DESCRICAO");
+    const int cCode = q.requiredFieldIndex("CODIGO_HISTORICO"), cDescription = q.requiredFieldIndex("DESCRICAO");
     int n = 0;
     while (q.next()) {
         const QString code = historyCode(str(q.value(cCode)));
@@ -170,8 +159,8 @@ void EcdGenerator90::blockIEntries()
     {
         db::Query q("SELECT ID_HISTORICO, CODIGO_HISTORICO, ENVIA_NUM_LANC_ECD FROM HISTORICO", m_conn);
         q.exec();
-        const int cId = columnIndex(q, "ID_HISTORICO"), cCode = columnIndex(q, "CODIGO_HISTORICO");
-        const int cSendsNumber = columnIndex(q, "ENVIA_NUM_LANC_ECD");
+        const int cId = q.requiredFieldIndex("ID_HISTORICO"), cCode = q.requiredFieldIndex("CODIGO_HISTORICO");
+        const int cSendsNumber = q.requiredFieldIndex("ENVIA_NUM_LANC_ECD");
         while (q.next())
             histories.insert(q.value(cId).toLongLong(), {str(q.value(cCode)), q.value(cSendsNumber).toInt() == 1});
     }
@@ -183,7 +172,7 @@ void EcdGenerator90::blockIEntries()
                     m_conn);
         q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
         q.exec();
-        const int cEntry = columnIndex(q, "ID_LANCAMENTO_CONTABIL"), cReason = columnIndex(q, "MOTIVO");
+        const int cEntry = q.requiredFieldIndex("ID_LANCAMENTO_CONTABIL"), cReason = q.requiredFieldIndex("MOTIVO");
         while (q.next())
             reasons.insert(q.value(cEntry).toLongLong(), q.value(cReason).isNull() ? QString(" ") : q.value(cReason).toString());
     }
@@ -282,10 +271,10 @@ void EcdGenerator90::blockIEntries()
     struct EntryColumns {
         int extemporaneous, entry, documento, origem, date, history, account, tipo, valor, costObject;
         explicit EntryColumns(const db::Cursor& cur)
-            : extemporaneous(columnIndex(cur, "EXTEMPORANEO")), entry(columnIndex(cur, "ID_LANCAMENTO_CONTABIL")),
-              documento(columnIndex(cur, "DOCUMENTO")), origem(columnIndex(cur, "ORIGEM")), date(columnIndex(cur, "DATA")),
-              history(columnIndex(cur, "ID_HISTORICO")), account(columnIndex(cur, "CODIGO_CONTA_CONTABIL")),
-              tipo(columnIndex(cur, "TIPO")), valor(columnIndex(cur, "VALOR")), costObject(columnIndex(cur, "CODIGO_OBJETO_CUSTO"))
+            : extemporaneous(cur.requiredFieldIndex("EXTEMPORANEO")), entry(cur.requiredFieldIndex("ID_LANCAMENTO_CONTABIL")),
+              documento(cur.requiredFieldIndex("DOCUMENTO")), origem(cur.requiredFieldIndex("ORIGEM")), date(cur.requiredFieldIndex("DATA")),
+              history(cur.requiredFieldIndex("ID_HISTORICO")), account(cur.requiredFieldIndex("CODIGO_CONTA_CONTABIL")),
+              tipo(cur.requiredFieldIndex("TIPO")), valor(cur.requiredFieldIndex("VALOR")), costObject(cur.requiredFieldIndex("CODIGO_OBJETO_CUSTO"))
         {
         }
     };
@@ -372,7 +361,7 @@ void EcdGenerator90::blockITrialBalances()
         q.bind("EMPRESA", m_in.company).bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
         bindBranches(q);
         q.exec();
-        const int cDate = columnIndex(q, "DATA");
+        const int cDate = q.requiredFieldIndex("DATA");
         QSet<QDate> seen;
         while (q.next()) {
             const QDate d = q.value(cDate).toDate();
@@ -409,8 +398,8 @@ void EcdGenerator90::blockITrialBalances()
         q.bind("EMPRESA", m_in.company).bind("DIA", day).bind("DEPOIS", day.addDays(1));
         bindBranches(q);
         q.exec();
-        const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL");
-        const int cDebit = columnIndex(q, "TOTAL_DEBITO"), cCredit = columnIndex(q, "TOTAL_CREDITO");
+        const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL");
+        const int cDebit = q.requiredFieldIndex("TOTAL_DEBITO"), cCredit = q.requiredFieldIndex("TOTAL_CREDITO");
         while (q.next()) {
             const int i = m_chart.indexOfId(q.value(cAccount).toLongLong());
             if (i < 0)
@@ -518,13 +507,13 @@ void EcdGenerator90::blockIAuxiliaryLedger()
         int account, classification, date, costObject, documento, history, entryComplement, itemComplement, tipo, valor,
             counterparts, counterpartClassification;
         explicit LedgerColumns(const db::Cursor& cur)
-            : account(columnIndex(cur, "CODIGO_CONTA_CONTABIL")), classification(columnIndex(cur, "CLASSIFICACAO")),
-              date(columnIndex(cur, "DATA")), costObject(columnIndex(cur, "CODIGO_OBJETO_CUSTO")),
-              documento(columnIndex(cur, "DOCUMENTO")), history(columnIndex(cur, "DESCRICAO")),
-              entryComplement(columnIndex(cur, "ENTRY_COMPLEMENT")), itemComplement(columnIndex(cur, "ITEM_COMPLEMENT")),
-              tipo(columnIndex(cur, "TIPO")), valor(columnIndex(cur, "VALOR")),
-              counterparts(columnIndex(cur, "COUNTERPART_COUNT")),
-              counterpartClassification(columnIndex(cur, "COUNTERPART_CLASSIFICATION"))
+            : account(cur.requiredFieldIndex("CODIGO_CONTA_CONTABIL")), classification(cur.requiredFieldIndex("CLASSIFICACAO")),
+              date(cur.requiredFieldIndex("DATA")), costObject(cur.requiredFieldIndex("CODIGO_OBJETO_CUSTO")),
+              documento(cur.requiredFieldIndex("DOCUMENTO")), history(cur.requiredFieldIndex("DESCRICAO")),
+              entryComplement(cur.requiredFieldIndex("ENTRY_COMPLEMENT")), itemComplement(cur.requiredFieldIndex("ITEM_COMPLEMENT")),
+              tipo(cur.requiredFieldIndex("TIPO")), valor(cur.requiredFieldIndex("VALOR")),
+              counterparts(cur.requiredFieldIndex("COUNTERPART_COUNT")),
+              counterpartClassification(cur.requiredFieldIndex("COUNTERPART_CLASSIFICATION"))
         {
         }
     };

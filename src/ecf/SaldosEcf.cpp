@@ -36,15 +36,6 @@ QVector<QDate> cortes(const QVector<PeriodoApuracao>& periodos, QDate& primeiro,
     return out;
 }
 
-// The index of a result column, looked up once before a loop over the rows.
-int columnIndex(const db::Query& q, const char* name)
-{
-    const int i = q.fieldIndex(name);
-    if (i < 0)
-        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
-    return i;
-}
-
 } // namespace
 
 SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& filiais,
@@ -65,9 +56,9 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
                   "       DATA_FIM_VALIDADE FROM PLANO_CONTAS_REFERENCIAL",
                   c);
     ref.exec();
-    const int cRefId = columnIndex(ref, "ID_PLANO_CONTAS_REFERENCIAL"), cRefCode = columnIndex(ref, "CODIGO");
-    const int cRefDescription = columnIndex(ref, "DESCRICAO"), cRefType = columnIndex(ref, "TIPO");
-    const int cRefStart = columnIndex(ref, "DATA_INICIO_VALIDADE"), cRefEnd = columnIndex(ref, "DATA_FIM_VALIDADE");
+    const int cRefId = ref.requiredFieldIndex("ID_PLANO_CONTAS_REFERENCIAL"), cRefCode = ref.requiredFieldIndex("CODIGO");
+    const int cRefDescription = ref.requiredFieldIndex("DESCRICAO"), cRefType = ref.requiredFieldIndex("TIPO");
+    const int cRefStart = ref.requiredFieldIndex("DATA_INICIO_VALIDADE"), cRefEnd = ref.requiredFieldIndex("DATA_FIM_VALIDADE");
     while (ref.next()) {
         Referencial r{ref.value(cRefId).toLongLong(), ref.value(cRefCode).toString().trimmed(),
                       ref.value(cRefDescription).toString().trimmed(), ref.value(cRefType).toString().trimmed(),
@@ -83,8 +74,8 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
                   c);
     map.bind("EMPRESA", empresa);
     map.exec();
-    const int cMapAccount = columnIndex(map, "CODIGO_CONTA_CONTABIL");
-    const int cMapReferential = columnIndex(map, "ID_PLANO_CONTAS_REFERENCIAL"), cMapLastYear = columnIndex(map, "ANO_FIM");
+    const int cMapAccount = map.requiredFieldIndex("CODIGO_CONTA_CONTABIL");
+    const int cMapReferential = map.requiredFieldIndex("ID_PLANO_CONTAS_REFERENCIAL"), cMapLastYear = map.requiredFieldIndex("ANO_FIM");
     while (map.next()) {
         const int i = m_plano.indexOfId(map.value(cMapAccount).toLongLong());
         if (i < 0)
@@ -122,11 +113,11 @@ SaldosEcf::SaldosEcf(db::Connection& c, qint64 empresa, const sped::BranchSet& f
     for (int p = 1; p < n; ++p)
         mov.bind(QString("P%1").arg(p), m_agregado->period(p).first);
     mov.exec();
-    const int cAccount = columnIndex(mov, "CODIGO_CONTA_CONTABIL"), cBucket = columnIndex(mov, "BALDE");
-    const int cLastYear = columnIndex(mov, "ANO_FIM"), cReferential = columnIndex(mov, "CONTA_REFERENCIAL");
-    const int cStart = columnIndex(mov, "DATA_INICIO_VALIDADE"), cEnd = columnIndex(mov, "DATA_FIM_VALIDADE");
-    const int cClosing = columnIndex(mov, "ENCERRAMENTO");
-    const int cDebit = columnIndex(mov, "TOTAL_DEBITO"), cCredit = columnIndex(mov, "TOTAL_CREDITO");
+    const int cAccount = mov.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cBucket = mov.requiredFieldIndex("BALDE");
+    const int cLastYear = mov.requiredFieldIndex("ANO_FIM"), cReferential = mov.requiredFieldIndex("CONTA_REFERENCIAL");
+    const int cStart = mov.requiredFieldIndex("DATA_INICIO_VALIDADE"), cEnd = mov.requiredFieldIndex("DATA_FIM_VALIDADE");
+    const int cClosing = mov.requiredFieldIndex("ENCERRAMENTO");
+    const int cDebit = mov.requiredFieldIndex("TOTAL_DEBITO"), cCredit = mov.requiredFieldIndex("TOTAL_CREDITO");
     while (mov.next()) {
         const int b = mov.value(cBucket).toInt();
         if (b < 0 || b >= n)

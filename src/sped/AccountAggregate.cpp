@@ -7,19 +7,6 @@
 
 namespace sped {
 
-namespace {
-
-// The index of a result column, looked up once before a loop over the rows.
-int columnIndex(const db::Query& q, const char* name)
-{
-    const int i = q.fieldIndex(name);
-    if (i < 0)
-        throw db::Error(QString("Campo \"%1\" não encontrado.").arg(name));
-    return i;
-}
-
-} // namespace
-
 // ---- Chart ----
 
 int Chart::levelOf(const QString& classification)
@@ -40,13 +27,13 @@ Chart Chart::load(db::Connection& c, qint64 company)
                 c);
     q.bind("EMPRESA", company);
     q.exec();
-    const int cId = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cCompany = columnIndex(q, "CODIGO_EMPRESA");
-    const int cClassification = columnIndex(q, "CLASSIFICACAO"), cDescription = columnIndex(q, "DESCRICAO");
-    const int cGroup = columnIndex(q, "GRUPO_CONTAS"), cActive = columnIndex(q, "ATIVA");
-    const int cParent = columnIndex(q, "SEQUENCIAL_PAI"), cCreated = columnIndex(q, "DATA_CRIACAO");
-    const int cNumber = columnIndex(q, "CONTA"), cClassificationType = columnIndex(q, "TIPO_CLASSIFICACAO");
-    const int cAnalyticOrigin = columnIndex(q, "ORIGEM_ANALITICA");
-    const int cOwnReferential = columnIndex(q, "ID_PLANO_CONTAS_REFERENCIAL");
+    const int cId = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cCompany = q.requiredFieldIndex("CODIGO_EMPRESA");
+    const int cClassification = q.requiredFieldIndex("CLASSIFICACAO"), cDescription = q.requiredFieldIndex("DESCRICAO");
+    const int cGroup = q.requiredFieldIndex("GRUPO_CONTAS"), cActive = q.requiredFieldIndex("ATIVA");
+    const int cParent = q.requiredFieldIndex("SEQUENCIAL_PAI"), cCreated = q.requiredFieldIndex("DATA_CRIACAO");
+    const int cNumber = q.requiredFieldIndex("CONTA"), cClassificationType = q.requiredFieldIndex("TIPO_CLASSIFICACAO");
+    const int cAnalyticOrigin = q.requiredFieldIndex("ORIGEM_ANALITICA");
+    const int cOwnReferential = q.requiredFieldIndex("ID_PLANO_CONTAS_REFERENCIAL");
     while (q.next()) {
         Account a;
         a.id = q.value(cId).toLongLong();
@@ -102,8 +89,8 @@ Chart Chart::load(db::Connection& c, qint64 company)
                 c);
     m.bind("EMPRESA", company);
     m.exec();
-    const int cAccount = columnIndex(m, "CODIGO_CONTA_CONTABIL"), cReferential = columnIndex(m, "ID_PLANO_CONTAS_REFERENCIAL");
-    const int cFirstYear = columnIndex(m, "ANO_INICIO"), cLastYear = columnIndex(m, "ANO_FIM");
+    const int cAccount = m.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cReferential = m.requiredFieldIndex("ID_PLANO_CONTAS_REFERENCIAL");
+    const int cFirstYear = m.requiredFieldIndex("ANO_INICIO"), cLastYear = m.requiredFieldIndex("ANO_FIM");
     while (m.next()) {
         const int i = chart.indexOfId(m.value(cAccount).toLongLong());
         if (i >= 0)
@@ -251,10 +238,10 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     };
     // Rows: account, bucket, debit and credit of the branches, debit and credit of the head office.
     auto add = [&](db::Query& q, int sign) {
-        const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cBucket = columnIndex(q, "BUCKET");
+        const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cBucket = q.requiredFieldIndex("BUCKET");
         int cSums[4];
         for (int k = 0; k < 4; ++k)
-            cSums[k] = columnIndex(q, BranchSumColumns[k]);
+            cSums[k] = q.requiredFieldIndex(BranchSumColumns[k]);
         while (q.next()) {
             const int i = chart.indexOfId(q.value(cAccount).toLongLong());
             if (i < 0)
@@ -418,8 +405,8 @@ std::map<int, Cents> closingEntries(db::Connection& c, const Chart& chart, const
     branchFilter.bind(q);
     q.exec();
     std::map<int, Cents> out;
-    const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL");
-    const int cDebit = columnIndex(q, "TOTAL_DEBITO"), cCredit = columnIndex(q, "TOTAL_CREDITO");
+    const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL");
+    const int cDebit = q.requiredFieldIndex("TOTAL_DEBITO"), cCredit = q.requiredFieldIndex("TOTAL_CREDITO");
     while (q.next()) {
         const int i = chart.indexOfId(q.value(cAccount).toLongLong());
         if (i >= 0)
@@ -446,10 +433,10 @@ ExtemporaneousItems::ExtemporaneousItems(db::Connection& c, const Chart& chart, 
     q.bind("ID", closingId).bind("MINIMA", QDate(1980, 1, 1)).bind("INICIO", first);
     branchFilter.bind(q);
     q.exec();
-    const int cAccount = columnIndex(q, "CODIGO_CONTA_CONTABIL"), cDate = columnIndex(q, "DATA");
+    const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cDate = q.requiredFieldIndex("DATA");
     int cSums[4];
     for (int k = 0; k < 4; ++k)
-        cSums[k] = columnIndex(q, BranchSumColumns[k]);
+        cSums[k] = q.requiredFieldIndex(BranchSumColumns[k]);
     while (q.next()) {
         const int i = chart.indexOfId(q.value(cAccount).toLongLong());
         if (i < 0)

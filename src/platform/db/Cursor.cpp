@@ -274,6 +274,14 @@ int Cursor::fieldIndex(const QString& name) const
     return int(m_columns.indexOf(name.toUpper()));
 }
 
+int Cursor::requiredFieldIndex(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return i;
+}
+
 QVariant Cursor::value(const QString& name) const
 {
     const int i = fieldIndex(name);

@@ -38,6 +38,9 @@ public:
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
     int fieldIndex(const QString& name) const;
+    // As db::Query::requiredFieldIndex. On PostgreSQL the columns are known once the first row
+    // has come.
+    int requiredFieldIndex(const QString& name) const;
     void close();
 
     // Rows per FETCH on PostgreSQL.

@@ -344,6 +344,14 @@ int Query::fieldIndex(const QString& name) const
     return m_names.indexOf(name.toUpper());
 }
 
+int Query::requiredFieldIndex(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(QString("Campo \"%1\" não encontrado.").arg(name));
+    return i;
+}
+
 FieldType Query::fieldType(int i) const { return m_types.value(i, FieldType::Unknown); }
 
 QVariant Query::value(int i) const

@@ -64,6 +64,9 @@ public:
     QString fieldName(int i) const;
     QString rawFieldName(int i) const;           // as the database spells it (for quoting)
     int fieldIndex(const QString& name) const;   // -1 when absent
+    // The index of a column the caller cannot do without (looked up once before a loop over the
+    // rows); db::Error naming the column when the result has none of that name.
+    int requiredFieldIndex(const QString& name) const;
     FieldType fieldType(int i) const;
     QVariant value(int i) const;
     QVariant value(const QString& name) const;   // throws when the field is absent
