@@ -28,9 +28,10 @@ int main(int argc, char** argv)
         p.bind("ID", id);
         if (!p.open())
             throw db::Error("apuração não encontrada");
-        const double empresa = p.value(0).toDouble();
+        const double empresa = p.value("CODIGO_EMPRESA").toDouble();
         const hostdb::lalur::Periodo periodo =
-            hostdb::lalur::periodosDoLivro(p.value(3).toString() != "A", p.value(1).toDate(), p.value(2).toDate()).value(0);
+            hostdb::lalur::periodosDoLivro(p.value("ECF_FORMA_APURACAO").toString() != "A", p.value("DATA_INICIAL").toDate(),
+                                           p.value("DATA_FINAL").toDate()).value(0);
         p.close();
 
         // Warm-up, then the plain read of the period's items.
@@ -48,8 +49,9 @@ int main(int argc, char** argv)
             q.exec();
             qint64 n = 0;
             double s = 0;
+            const int valor = q.requiredFieldIndex("VALOR");
             while (q.next()) {
-                s += q.value(3).toDouble();
+                s += q.value(valor).toDouble();
                 ++n;
             }
             leitura = t.nsecsElapsed() / 1e9;

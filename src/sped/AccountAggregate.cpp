@@ -199,6 +199,24 @@ private:
 
 // Debit and credit of the branches, then of the head office, under these names.
 const char* const BranchSumColumns[4] = {"BRANCH_DEBIT", "BRANCH_CREDIT", "HEAD_OFFICE_DEBIT", "HEAD_OFFICE_CREDIT"};
+
+// The four sums of branchSums() of the current row, in cents, their columns looked up once.
+class BranchSumReader {
+public:
+    explicit BranchSumReader(const db::Query& q)
+    {
+        for (int k = 0; k < 4; ++k)
+            m_columns[k] = q.requiredFieldIndex(BranchSumColumns[k]);
+    }
+    void read(const db::Query& q, Cents out[4]) const
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = toCents(q.value(m_columns[k]).toDouble());
+    }
+
+private:
+    int m_columns[4];
+};
 QString branchSums(const QString& branch, const QString& debit, const QString& credit)
 {
     return QString("SUM(CASE WHEN COALESCE(%1, 0) <> 0 THEN %2 ELSE 0 END) AS BRANCH_DEBIT, "
@@ -239,17 +257,16 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
     // Rows: account, bucket, debit and credit of the branches, debit and credit of the head office.
     auto add = [&](db::Query& q, int sign) {
         const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cBucket = q.requiredFieldIndex("BUCKET");
-        int cSums[4];
-        for (int k = 0; k < 4; ++k)
-            cSums[k] = q.requiredFieldIndex(BranchSumColumns[k]);
+        const BranchSumReader sums(q);
         while (q.next()) {
             const int i = chart.indexOfId(q.value(cAccount).toLongLong());
             if (i < 0)
                 continue;
             const int bucket = q.value(cBucket).toInt();
             Cents v[4];
+            sums.read(q, v);
             for (int k = 0; k < 4; ++k)
-                v[k] = toCents(q.value(cSums[k]).toDouble()) * sign;
+                v[k] *= sign;
             if (bucket < 0) {
                 m_opening[size_t(i)].openingBranches += v[0] - v[1];
                 m_opening[size_t(i)].openingHeadOffice += v[2] - v[3];
@@ -434,9 +451,7 @@ ExtemporaneousItems::ExtemporaneousItems(db::Connection& c, const Chart& chart, 
     branchFilter.bind(q);
     q.exec();
     const int cAccount = q.requiredFieldIndex("CODIGO_CONTA_CONTABIL"), cDate = q.requiredFieldIndex("DATA");
-    int cSums[4];
-    for (int k = 0; k < 4; ++k)
-        cSums[k] = q.requiredFieldIndex(BranchSumColumns[k]);
+    const BranchSumReader sums(q);
     while (q.next()) {
         const int i = chart.indexOfId(q.value(cAccount).toLongLong());
         if (i < 0)
@@ -444,10 +459,12 @@ ExtemporaneousItems::ExtemporaneousItems(db::Connection& c, const Chart& chart, 
         Item item;
         item.account = i;
         item.date = q.value(cDate).toDate();
-        item.branchDebit = toCents(q.value(cSums[0]).toDouble());
-        item.branchCredit = toCents(q.value(cSums[1]).toDouble());
-        item.headOfficeDebit = toCents(q.value(cSums[2]).toDouble());
-        item.headOfficeCredit = toCents(q.value(cSums[3]).toDouble());
+        Cents v[4];
+        sums.read(q, v);
+        item.branchDebit = v[0];
+        item.branchCredit = v[1];
+        item.headOfficeDebit = v[2];
+        item.headOfficeCredit = v[3];
         m_items.push_back(item);
     }
 }

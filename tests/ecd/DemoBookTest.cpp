@@ -108,7 +108,7 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
         db::Query q("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = 3");
         q.exec();
         while (q.next())
-            branches.insert(q.value(0).toLongLong());
+            branches.insert(q.value("NUMERO").toLongLong());
     }
     ASSERT_FALSE(branches.empty());
 
@@ -123,10 +123,10 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
     QMap<QString, QVector<Day>> items;
     int extemporaneous = 0;
     {
-        db::Query q("SELECT C.CLASSIFICACAO, L.DATA, COALESCE(I.ID_FILIAL, 0), L.ORIGEM,\n"
-                    "       CASE WHEN X.ID_LANCAMENTO_CONTABIL IS NULL THEN 0 ELSE 1 END,\n"
-                    "       SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END),\n"
-                    "       SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END)\n"
+        db::Query q("SELECT C.CLASSIFICACAO, L.DATA, COALESCE(I.ID_FILIAL, 0) AS ID_FILIAL, L.ORIGEM,\n"
+                    "       CASE WHEN X.ID_LANCAMENTO_CONTABIL IS NULL THEN 0 ELSE 1 END AS EXTEMPORANEO,\n"
+                    "       SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END) AS DEBITO,\n"
+                    "       SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END) AS CREDITO\n"
                     "  FROM LANCAMENTO_CONTABIL L\n"
                     "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
                     "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
@@ -138,13 +138,14 @@ TEST_P(DemoBookTest, ClosedClosingGivesACompleteBook)
         q.bind("ID", hostdb::demo::ApuracaoFechada2022);
         q.exec();
         while (q.next()) {
-            QDate date = q.value(1).toDate();
-            if (q.value(4).toInt() == 1 && date < QDate(2022, 1, 1)) {
+            QDate date = q.value("DATA").toDate();
+            if (q.value("EXTEMPORANEO").toInt() == 1 && date < QDate(2022, 1, 1)) {
                 date = QDate(2022, 12, 31);
                 ++extemporaneous;
             }
-            items[q.value(0).toString()].append({date, q.value(2).toLongLong(), q.value(3).toInt(),
-                                                 sped::toCents(q.value(5).toDouble()), sped::toCents(q.value(6).toDouble())});
+            items[q.value("CLASSIFICACAO").toString()].append(
+                {date, q.value("ID_FILIAL").toLongLong(), q.value("ORIGEM").toInt(),
+                 sped::toCents(q.value("DEBITO").toDouble()), sped::toCents(q.value("CREDITO").toDouble())});
         }
     }
     EXPECT_GT(extemporaneous, 0);

@@ -11,15 +11,15 @@ namespace testsupport {
 // start, end and number of rows, in date order.
 inline QStringList periodsOf(const QString& table, double closingId)
 {
-    db::Query q(QString("SELECT DATA_INICIAL, DATA_FINAL, COUNT(*) FROM %1 WHERE ID_APURACAO_CONTABIL = :ID "
+    db::Query q(QString("SELECT DATA_INICIAL, DATA_FINAL, COUNT(*) AS LINHAS FROM %1 WHERE ID_APURACAO_CONTABIL = :ID "
                         "GROUP BY DATA_INICIAL, DATA_FINAL ORDER BY DATA_INICIAL")
                     .arg(table));
     q.bind("ID", closingId);
     QStringList out;
     q.exec();
     while (q.next())
-        out << q.value(0).toDate().toString("ddMM") + "-" + q.value(1).toDate().toString("ddMM") + " " +
-                   q.value(2).toString();
+        out << q.value("DATA_INICIAL").toDate().toString("ddMM") + "-" + q.value("DATA_FINAL").toDate().toString("ddMM") +
+                   " " + q.value("LINHAS").toString();
     return out;
 }
 
