@@ -41,7 +41,8 @@ TEST_P(JanelaApuracaoTest, TheListShowsThePermittedHeadOfficesAndABranchSessionS
     for (int i = 0; i < l.DBLookupComboBoxEmpresa->count(); ++i)
         empresas << l.DBLookupComboBoxEmpresa->itemData(i).toInt();
     std::sort(empresas.begin(), empresas.end());
-    EXPECT_EQ(empresas, QList<int>({demo::EmpresaIndustria, demo::EmpresaServicos, demo::EmpresaColigada}));
+    EXPECT_EQ(empresas, QList<int>({demo::EmpresaIndustria, demo::EmpresaServicos, demo::EmpresaColigada,
+                                    demo::EmpresaConsultoria}));
     EXPECT_EQ(l.CodigoEmpresa(), demo::EmpresaIndustria);
     EXPECT_TRUE(l.DBLookupComboBoxEmpresa->currentText().startsWith("(01) "));
     EXPECT_EQ(l.MainTable.recordCount(), 2);

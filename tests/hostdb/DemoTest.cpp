@@ -67,9 +67,9 @@ TEST_P(DemoTest, CompaniesBranchesAndClosingsHaveTheDocumentedIds)
     }
     EXPECT_FALSE(f.next());  // scale 1: no further branches
     f.close();
-    EXPECT_EQ(number("SELECT COUNT(*) FROM EMPRESA"), 5);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM EMPRESA"), 6);
     EXPECT_EQ(number("SELECT COUNT(*) FROM EMPRESA E JOIN CEP P ON P.CEP = E.CEP JOIN CIDADE C ON C.ID_CIDADE = "
-                     "P.CODIGO_CIDADE"), 5);
+                     "P.CODIGO_CIDADE"), 6);
 
     struct Closing {
         int id, empresa, ano;
@@ -152,7 +152,8 @@ TEST_P(DemoTest, DailyBalancesAgreeWithTheItems)
 
 TEST_P(DemoTest, YearEndClosingsZeroTheResultAccountsOfEveryBranch)
 {
-    for (int ano : {2021, 2022, 2023}) {
+    double encerramentos = 0;
+    for (int ano = 2012; ano <= 2023; ++ano) {
         EXPECT_EQ(number("SELECT COUNT(*) FROM (SELECT I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0) AS F, "
                          "SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) AS S FROM ITEM_LANCAMENTO_CONTABIL I "
                          "JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL JOIN "
@@ -162,20 +163,93 @@ TEST_P(DemoTest, YearEndClosingsZeroTheResultAccountsOfEveryBranch)
                          {{"I", QDate(ano, 1, 1)}, {"F", QDate(ano, 12, 31)}}),
                   0)
             << ano;
-        // One fiscal year per company, closed on 31 December by a head-office closing entry.
+        // One fiscal year per company with books that year (companies 1 and 2 from 2021, company 6
+        // up to 2021), closed on 31 December by a head-office closing entry.
+        const int empresas = (ano >= 2021 ? 2 : 0) + (ano <= 2021 ? 1 : 0);
         EXPECT_EQ(number("SELECT COUNT(*) FROM CONFIGURACAO_EXERCICIO C JOIN ENCERRAMENTO_EXERCICIO E ON "
                          "E.ID_CONFIGURACAO_EXERCICIO = C.ID_CONFIGURACAO_EXERCICIO JOIN LANCAMENTO_CONTABIL L ON "
                          "L.ID_LANCAMENTO_CONTABIL = E.ID_LANCAMENTO_CONTABIL WHERE E.DATA_BASE = :F AND L.DATA = :F "
                          "AND L.ORIGEM = 9 AND L.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND C.CONTADOR_NOME IS NOT NULL "
-                         "AND C.DIRETOR_NOME IS NOT NULL",
-                         {{"F", QDate(ano, 12, 31)}}),
-                  2)
+                         "AND C.DIRETOR_NOME IS NOT NULL AND C.DATA_INICIO = :I AND C.DATA_FINAL = :F",
+                         {{"I", QDate(ano, 1, 1)}, {"F", QDate(ano, 12, 31)}}),
+                  empresas)
             << ano;
+        encerramentos += number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE ORIGEM = 9 AND DATA = :F",
+                                {{"F", QDate(ano, 12, 31)}});
     }
-    EXPECT_EQ(number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE ORIGEM = 9 AND DATA <> :D1 AND DATA <> :D2 AND "
-                     "DATA <> :D3",
-                     {{"D1", QDate(2021, 12, 31)}, {"D2", QDate(2022, 12, 31)}, {"D3", QDate(2023, 12, 31)}}),
-              0);
+    // Closing entries are dated 31 December only.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE ORIGEM = 9"), encerramentos);
+}
+
+// Company 6 has one closed closing per earlier SPED layout, each with a small book of its own year
+// (the same at every scale), its fiscal year, settings, signatories and e-LALUR / e-LACS rows; the
+// version routines give each its year's layout.
+TEST_P(DemoTest, EarlierYearsHaveOneClosedClosingPerLayout)
+{
+    using namespace hostdb::demo;
+    struct Caso {
+        int ano;
+        const char* ecd;
+        const char* ecf;  // empty: before the ECF
+    };
+    const Caso casos[] = {{2012, "1.00", ""},      {2014, "3.00", "0001"}, {2015, "4.00", "0002"},
+                          {2016, "5.00", "0003"},  {2017, "6.00", "0004"}, {2018, "7.00", "0005"},
+                          {2019, "8.00", "0006"},  {2020, "9.00", "0007"}, {2021, "9.00", "0008"}};
+    ASSERT_EQ(std::size(casos), std::size(AnosConsultoria));
+    QSet<int> ids = {ApuracaoFechada2022, ApuracaoAberta2023, ApuracaoConsolidada2022};
+    for (const Caso& c : casos) {
+        const int id = apuracaoConsultoria(c.ano);
+        EXPECT_FALSE(ids.contains(id)) << c.ano;
+        ids.insert(id);
+        Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, DATA_FECHAMENTO, USUARIO_FECHAMENTO, "
+                "ECF_CONTADOR_NOME, ECF_PROCURADOR_NOME, ECF_FORMA_TRIBUTACAO, ECF_FORMA_TRIB_PER "
+                "FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID");
+        q.bind("ID", id);
+        ASSERT_TRUE(q.open()) << c.ano;
+        EXPECT_EQ(q.value("CODIGO_EMPRESA").toInt(), EmpresaConsultoria);
+        const QDate ini = q.value("DATA_INICIAL").toDate(), fim = q.value("DATA_FINAL").toDate();
+        EXPECT_EQ(ini, QDate(c.ano, 1, 1));
+        EXPECT_EQ(fim, QDate(c.ano, 12, 31));
+        EXPECT_FALSE(q.value("DATA_FECHAMENTO").isNull() || q.value("USUARIO_FECHAMENTO").isNull()) << c.ano;
+        EXPECT_FALSE(q.value("ECF_CONTADOR_NOME").isNull() || q.value("ECF_PROCURADOR_NOME").isNull()) << c.ano;
+        EXPECT_EQ(q.value("ECF_FORMA_TRIB_PER").toString(), "R");
+        EXPECT_EQ(hostdb::Routines::call("PKG_APURACAO_CONTABIL.BUSCAVERSAOECD", {ini}).toString(), c.ecd) << c.ano;
+        if (*c.ecf)
+            EXPECT_EQ(hostdb::Routines::call("PKG_APURACAO_CONTABIL.BUSCAVERSAOECF", {ini, 0}).toString(), c.ecf)
+                << c.ano;
+        const QMap<QString, QVariant> ano = {{"E", EmpresaConsultoria}, {"I", ini}, {"F", fim}, {"ID", id}};
+        // A small book: an entry or two a business day, closing entries on 31 December.
+        const double lancamentos = number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE CODIGO_EMPRESA = :E "
+                                          "AND DATA BETWEEN :I AND :F", ano);
+        EXPECT_GT(lancamentos, 250) << c.ano;
+        EXPECT_LT(lancamentos, 600) << c.ano;
+        EXPECT_GT(number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE CODIGO_EMPRESA = :E AND ORIGEM = 9 AND "
+                         "DATA = :F", ano), 0) << c.ano;
+        EXPECT_GT(number("SELECT COUNT(*) FROM SALDO_CONTA S JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = "
+                         "S.CODIGO_CONTA_CONTABIL WHERE C.CODIGO_EMPRESA = :E AND S.DATA BETWEEN :I AND :F", ano), 0)
+            << c.ano;
+        EXPECT_EQ(number("SELECT COUNT(*) FROM CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = :E AND DATA_INICIO = :I "
+                         "AND DATA_FINAL = :F AND CONTADOR_CPF IS NOT NULL AND CONTADOR_CRC IS NOT NULL AND "
+                         "DIRETOR_NOME IS NOT NULL", ano), 1) << c.ano;
+        // The Part B accounts of both taxes, and one row per IRPJ / CSLL line in force in the year.
+        EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_LALUR_CONTAS_PARTEB WHERE ID_APURACAO_CONTABIL = :ID", ano), 3);
+        for (const auto& [rows, catalogue] : {std::pair{"APURACAO_LALUR", "TIPO_LANCAMENTO_LALUR"},
+                                              std::pair{"APURACAO_LACS", "TIPO_LANCAMENTO_LACS"}})
+            EXPECT_EQ(number(QString("SELECT COUNT(*) FROM %1 WHERE ID_APURACAO_CONTABIL = :ID AND DATA_INICIAL = :I "
+                                     "AND DATA_FINAL = :F").arg(rows), ano),
+                      number(QString("SELECT COUNT(*) FROM %1 WHERE DATA_INICIO_VALIDADE <= :F AND "
+                                     "(DATA_FIM_VALIDADE IS NULL OR DATA_FIM_VALIDADE >= :I)").arg(catalogue), ano))
+                << rows << " " << c.ano;
+        EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_L210 WHERE ID_APURACAO_CONTABIL = :ID", ano), 0) << c.ano;
+    }
+    // The e-LALUR of a year with the whole catalogue carries its fines account and Part B offset.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_LALUR_CONTAS C JOIN APURACAO_LALUR L ON L.ID_APURACAO_LALUR = "
+                     "C.ID_APURACAO_LALUR WHERE L.ID_APURACAO_CONTABIL = :ID", {{"ID", apuracaoConsultoria(2021)}}),
+              1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_LACS_LANC_PARTEB P JOIN APURACAO_LACS L ON L.ID_APURACAO_LACS = "
+                     "P.ID_APURACAO_LACS WHERE L.ID_APURACAO_CONTABIL = :ID", {{"ID", apuracaoConsultoria(2021)}}),
+              1);
+    EXPECT_EQ(apuracaoConsultoria(2013), 0);
 }
 
 TEST_P(DemoTest, ChartIsMappedToTheReferentialChart)
@@ -225,17 +299,25 @@ TEST_P(DemoTest, ClosedClosingCarriesTheElalurAndElacs)
     EXPECT_NEAR(valor("APURACAO_LALUR", "93"), valor("APURACAO_LALUR", "9") + valor("APURACAO_LALUR", "8.60"), 0.005);
 
     // The fines line: its account's value is the sum of the fines items of the entries attached.
+    const QString daApuracao1 = " JOIN APURACAO_LALUR A ON A.ID_APURACAO_LALUR = C.ID_APURACAO_LALUR AND "
+                                "A.ID_APURACAO_CONTABIL = 1";
     EXPECT_NEAR(number("SELECT SUM(I.VALOR) FROM APURACAO_LALUR_CONTAS C JOIN APURACAO_LALUR_LANCAMENTOS N ON "
                        "N.ID_APURACAO_LALUR_CONTAS = C.ID_APURACAO_LALUR_CONTAS JOIN ITEM_LANCAMENTO_CONTABIL I ON "
                        "I.ID_LANCAMENTO_CONTABIL = N.NUMERO_LANCAMENTO AND I.CODIGO_CONTA_CONTABIL = "
-                       "C.CODIGO_CONTA_CONTABIL"),
-                number("SELECT VALOR FROM APURACAO_LALUR_CONTAS"), 0.005);
-    EXPECT_GT(number("SELECT COUNT(*) FROM APURACAO_LACS_LANCAMENTOS"), 0);
+                       "C.CODIGO_CONTA_CONTABIL" + daApuracao1),
+                number("SELECT C.VALOR FROM APURACAO_LALUR_CONTAS C" + daApuracao1), 0.005);
+    EXPECT_GT(number("SELECT COUNT(*) FROM APURACAO_LACS_LANCAMENTOS N JOIN APURACAO_LACS_CONTAS C ON "
+                     "C.ID_APURACAO_LACS_CONTAS = N.ID_APURACAO_LACS_CONTAS JOIN APURACAO_LACS A ON "
+                     "A.ID_APURACAO_LACS = C.ID_APURACAO_LACS AND A.ID_APURACAO_CONTABIL = 1"), 0);
     // Part B: accounts of both taxes with a standard code; the offsets post on line 173.
     EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_LALUR_CONTAS_PARTEB P JOIN APURACAO_LALUR_TABELA_RFB T ON "
                      "T.ID_APURACAO_LALUR_TABELA_RFB = P.ID_APURACAO_LALUR_TABELA_RFB WHERE P.ID_APURACAO_CONTABIL = 1"), 3);
-    EXPECT_NEAR(number("SELECT VALOR FROM APURACAO_LALUR_LANC_PARTEB"), valor("APURACAO_LALUR", "173"), 0.005);
-    EXPECT_NEAR(number("SELECT VALOR FROM APURACAO_LACS_LANC_PARTEB"), valor("APURACAO_LACS", "173"), 0.005);
+    EXPECT_NEAR(number("SELECT P.VALOR FROM APURACAO_LALUR_LANC_PARTEB P JOIN APURACAO_LALUR A ON "
+                       "A.ID_APURACAO_LALUR = P.ID_APURACAO_LALUR WHERE A.ID_APURACAO_CONTABIL = 1"),
+                valor("APURACAO_LALUR", "173"), 0.005);
+    EXPECT_NEAR(number("SELECT P.VALOR FROM APURACAO_LACS_LANC_PARTEB P JOIN APURACAO_LACS A ON "
+                       "A.ID_APURACAO_LACS = P.ID_APURACAO_LACS WHERE A.ID_APURACAO_CONTABIL = 1"),
+                valor("APURACAO_LACS", "173"), 0.005);
     // L210 totals follow their formulas.
     auto w = [](const char* code) {
         return number("SELECT COALESCE(SUM(A.VALOR), 0) FROM APURACAO_L210 A JOIN TIPO_LANCAMENTO_L210 T ON "

@@ -52,6 +52,7 @@ const Endereco Enderecos[] = {
     {"80010-000", "RUA XV DE NOVEMBRO", "CENTRO", 4106902, "Curitiba", "PR"},
     {"11010-000", "RUA DO COMÉRCIO", "CENTRO", 3548500, "Santos", "SP"},
     {"20040-020", "AVENIDA RIO BRANCO", "CENTRO", 3304557, "Rio de Janeiro", "RJ"},
+    {"22250-040", "PRAIA DE BOTAFOGO", "BOTAFOGO", 3304557, "Rio de Janeiro", "RJ"},
 };
 
 struct Empresa {
@@ -123,8 +124,10 @@ void writeHistoriesAndCostObjects(db::Connection& c)
     o.flush();
 }
 
-// Fiscal years with accountant and director, and their year-end closings.
-void writeFiscalYears(db::Connection& c, const JournalResult& j, int primeiroAno, int ultimoAno)
+// Fiscal years with accountant and director, and their year-end closings, for the companies and
+// years given; ids follow those already written.
+void writeFiscalYears(db::Connection& c, const JournalResult& j, std::initializer_list<int> empresas, int primeiroAno,
+                      int ultimoAno)
 {
     BatchInsert conf(c, "CONFIGURACAO_EXERCICIO",
                      {"ID_CONFIGURACAO_EXERCICIO", "CODIGO_EMPRESA", "DATA_INICIO", "DATA_FINAL", "CONTADOR_NOME",
@@ -133,8 +136,8 @@ void writeFiscalYears(db::Connection& c, const JournalResult& j, int primeiroAno
     BatchInsert enc(c, "ENCERRAMENTO_EXERCICIO",
                     {"ID_ENCERRAMENTO_EXERCICIO", "ID_CONFIGURACAO_EXERCICIO", "DATA_BASE", "DATA_PROCESSO",
                      "DATA_CANCELAMENTO", "ID_LANCAMENTO_CONTABIL", "USUARIO"});
-    int id = 0;
-    for (int empresa : {demo::EmpresaIndustria, demo::EmpresaServicos}) {
+    int id = Query::scalar("SELECT COALESCE(MAX(ID_CONFIGURACAO_EXERCICIO), 0) FROM CONFIGURACAO_EXERCICIO", {}, c).toInt();
+    for (int empresa : empresas) {
         for (int ano = primeiroAno; ano <= ultimoAno; ++ano) {
             ++id;
             conf.add({id, empresa, QDate(ano, 1, 1), QDate(ano, 12, 31), "MARIA APARECIDA DOS SANTOS",
@@ -183,6 +186,7 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
                         "apagá-lo e criá-lo de novo.");
     const int escala = qMax(1, options.escala);
     const int primeiroAno = 2021, ultimoAno = 2023;
+    const int primeiroAnoConsultoria = 2012, ultimoAnoConsultoria = 2021;
     auto progresso = [&](const QString& s) {
         if (options.progresso)
             options.progresso(s);
@@ -208,6 +212,8 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
              "9012345678", 2, "300", "41300098765", 0},
             {demo::EmpresaFilialInativa, "ORVEX DEMONSTRAÇÃO INDÚSTRIA E COMÉRCIO LTDA - FILIAL SANTOS",
              "ORVEX SANTOS", cnpj("123456780003"), "633123456119", 3, "45", "", 0},
+            {demo::EmpresaConsultoria, "ORVEX DEMONSTRAÇÃO CONSULTORIA LTDA", "ORVEX CONSULTORIA",
+             cnpj("456789010001"), "ISENTO", 5, "228", "33200054321", 0},
         };
         for (int k = 0; k < extras; ++k)
             empresas.push_back({11 + k, QString("ORVEX DEMONSTRAÇÃO INDÚSTRIA E COMÉRCIO LTDA - FILIAL %1").arg(4 + k),
@@ -224,6 +230,8 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
             ++copias;
         const Chart industria = buildChart(demo::EmpresaIndustria, 1, copias);
         const Chart servicos = buildChart(demo::EmpresaServicos, int(industria.contas.size()) + 1, 1);
+        const Chart consultoria =
+            buildChart(demo::EmpresaConsultoria, int(industria.contas.size() + servicos.contas.size()) + 1, 1);
         QHash<QString, int> referencial;
         {
             Query q("SELECT CODIGO, ID_PLANO_CONTAS_REFERENCIAL FROM PLANO_CONTAS_REFERENCIAL WHERE TIPO = 'A'", c);
@@ -234,7 +242,11 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
         int mapping = 1;
         writeChart(c, industria, referencial, mapping);
         writeChart(c, servicos, referencial, mapping);
-        progresso(QString("Planos de contas: %1 e %2 contas.").arg(industria.contas.size()).arg(servicos.contas.size()));
+        writeChart(c, consultoria, referencial, mapping, QDate(primeiroAnoConsultoria - 1, 12, 1));
+        progresso(QString("Planos de contas: %1, %2 e %3 contas.")
+                      .arg(industria.contas.size())
+                      .arg(servicos.contas.size())
+                      .arg(consultoria.contas.size()));
 
         // Journals: the big company posts in its head office, branches and affiliate.
         Livro l1;
@@ -251,9 +263,20 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
         l2.lancamentosPorDia = 5 * escala;
         l2.folhaMensal = 3'000'000LL * escala;
         l2.ramos = {{0, 1}};
-        const JournalResult j = writeJournal(c, {l1, l2}, primeiroAno, ultimoAno, progresso);
-        writeFiscalYears(c, j, primeiroAno, ultimoAno);
+        JournalResult j = writeJournal(c, {l1, l2}, primeiroAno, ultimoAno, progresso);
+        // The small company's earlier books, a couple of entries a day whatever the scale, written
+        // after the others so that their entries' ids stay as they were.
+        Livro l6;
+        l6.empresa = demo::EmpresaConsultoria;
+        l6.chart = &consultoria;
+        l6.lancamentosPorDia = 2;
+        l6.folhaMensal = 500'000;
+        l6.ramos = {{0, 1}};
+        j = writeJournal(c, {l6}, primeiroAnoConsultoria, ultimoAnoConsultoria, progresso, std::move(j));
+        writeFiscalYears(c, j, {demo::EmpresaIndustria, demo::EmpresaServicos}, primeiroAno, ultimoAno);
+        writeFiscalYears(c, j, {demo::EmpresaConsultoria}, primeiroAnoConsultoria, ultimoAnoConsultoria);
         writeClosings(c, industria, servicos, j);
+        writeEarlierClosings(c, consultoria, j);
         advanceSequences(c);
 
         // The demonstration login may do everything; a consultation login sees company 2 only.
@@ -263,7 +286,7 @@ DemoSummary buildDemo(db::Connection& c, const DemoOptions& options)
         setCurrentCompany(demo::EmpresaIndustria, c);
 
         summary.empresas = int(empresas.size());
-        summary.contas = int(industria.contas.size() + servicos.contas.size());
+        summary.contas = int(industria.contas.size() + servicos.contas.size() + consultoria.contas.size());
         summary.lancamentos = j.lancamentos;
         summary.itens = j.itens;
         summary.saldos = j.saldos;

@@ -1,8 +1,9 @@
 #pragma once
-// The demonstration database: two head-office companies with branches, a chart of accounts
-// mapped to the referential chart, three years of journal entries with their daily balances and
-// year-end closings, fiscal-year configuration, closings (one closed, one open, one consolidated)
-// with e-LALUR / e-LACS / L210 data, and the reference catalogues. Deterministic: the same scale
+// The demonstration database: head-office companies with branches, a chart of accounts mapped to
+// the referential chart, three years of journal entries with their daily balances and year-end
+// closings (ten earlier years for a small company), fiscal-year configuration, closings (closed,
+// open, consolidated, and one per earlier SPED layout) with e-LALUR / e-LACS / L210 data, and the
+// reference catalogues. Deterministic: the same scale
 // always gives the same database. The ids below are fixed (docs/demo.md lists them).
 #include "platform/db/Connection.h"
 
@@ -18,6 +19,7 @@ constexpr int EmpresaServicos = 2;       // second head office, consolidates the
 constexpr int EmpresaFilial = 3;         // active branch of company 1 (FILIAL 1, code 1)
 constexpr int EmpresaColigada = 4;       // affiliated company of company 1 (FILIAL 2, code 2, COLIGADA 1)
 constexpr int EmpresaFilialInativa = 5;  // inactive branch of company 1 (FILIAL 3, code 3)
+constexpr int EmpresaConsultoria = 6;    // small head office without branches, books of 2012 to 2021
 // Branch rows (FILIAL.ID_FILIAL).
 constexpr int FilialAtiva = 1;
 constexpr int FilialColigada = 2;
@@ -26,6 +28,14 @@ constexpr int FilialInativa = 3;
 constexpr int ApuracaoFechada2022 = 1;      // company 1, 2022, closed, e-LALUR/e-LACS/L210 filled
 constexpr int ApuracaoAberta2023 = 2;       // company 1, 2023, open
 constexpr int ApuracaoConsolidada2022 = 3;  // company 2, 2022, closed, consolidated book
+// Company 6 has one closed closing for each year of the earlier SPED layouts: 2012 (ECD 1.00) and
+// 2014 to 2021 (ECD 3.00 to 9.00, ECF 0001 to 0008). 2013 has books but no closing.
+constexpr int AnosConsultoria[] = {2012, 2014, 2015, 2016, 2017, 2018, 2019, 2020, 2021};
+// The closing of company 6 for a year of AnosConsultoria (2012: 4, 2014: 5, ..., 2021: 12); 0 otherwise.
+constexpr int apuracaoConsultoria(int ano)
+{
+    return ano == 2012 ? 4 : (ano >= 2014 && ano <= 2021 ? ano - 2009 : 0);
+}
 // The login with every permission.
 inline const char* Usuario = "ORVEX";
 } // namespace demo

@@ -306,7 +306,8 @@ Chart buildChart(int empresa, int firstId, int copias)
     return chart;
 }
 
-void writeChart(db::Connection& c, const Chart& chart, const QHash<QString, int>& referencial, int& nextMappingId)
+void writeChart(db::Connection& c, const Chart& chart, const QHash<QString, int>& referencial, int& nextMappingId,
+                const QDate& criacao)
 {
     BatchInsert contas(c, "CONTA_CONTABIL",
                        {"CODIGO_CONTA_CONTABIL", "CODIGO_EMPRESA", "CONTA", "CLASSIFICACAO", "DESCRICAO",
@@ -323,7 +324,7 @@ void writeChart(db::Connection& c, const Chart& chart, const QHash<QString, int>
         const bool devedora = a.grupo == 1 || (a.grupo == 4 && a.classificacao.startsWith('4'));
         contas.add({a.id, chart.empresa, a.conta, a.classificacao, a.descricao, a.pai ? QVariant(a.pai) : QVariant(), 1,
                     a.grupo, a.grupo <= 3 ? 1 : 0, tipo, devedora ? "D" : "C",
-                    a.origemAnalitica.isEmpty() ? QVariant() : QVariant(a.origemAnalitica), ref, QDate(2020, 12, 1)});
+                    a.origemAnalitica.isEmpty() ? QVariant() : QVariant(a.origemAnalitica), ref, criacao});
         if (!ref.isNull())
             mapa.add({nextMappingId++, a.id, ref, QVariant(), QVariant()});
     }

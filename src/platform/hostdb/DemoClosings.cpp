@@ -1,6 +1,7 @@
 // The demonstration closings: company 1's closed 2022 closing with its ECF settings, signatories,
 // an extemporaneous entry and its e-LALUR / e-LACS / L210 demonstration; company 1's open 2023
-// closing; company 2's closed 2022 closing with a consolidated book.
+// closing; company 2's closed 2022 closing with a consolidated book; company 6's closed closings
+// of 2012 and 2014 to 2021, one per earlier SPED layout, with their e-LALUR / e-LACS.
 #include "Demo.h"
 #include "DemoInternal.h"
 
@@ -127,6 +128,15 @@ QVector<Line> catalogue(db::Connection& c, const QString& table, const QDate& in
 
 double codeNumber(const QString& code) { return code.toDouble(); }
 
+// The key after the largest one of the columns given (1 for empty tables).
+int nextId(db::Connection& c, const QList<QPair<QString, QString>>& columns)
+{
+    int max = 0;
+    for (const auto& [table, column] : columns)
+        max = qMax(max, Query::scalar(QString("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(column, table), {}, c).toInt());
+    return max + 1;
+}
+
 qint64 sumRange(const QMap<QString, qint64>& v, double from, double to)
 {
     qint64 s = 0;
@@ -149,7 +159,7 @@ QHash<QString, int> writeLines(db::Connection& c, const QString& table, const QS
         cols << "HISTORICO";
     BatchInsert ins(c, table, cols);
     QHash<QString, int> ids;
-    int id = 0;
+    int id = nextId(c, {{table, "ID_" + table}}) - 1;
     for (const Line& l : catalogue(c, catalogueTable, ini, fim)) {
         ids.insert(l.codigo, ++id);
         const QVariant v = valores.contains(l.codigo) ? QVariant(money(valores.value(l.codigo))) : QVariant();
@@ -162,11 +172,14 @@ QHash<QString, int> writeLines(db::Connection& c, const QString& table, const QS
     return ids;
 }
 
-void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
+// The e-LALUR / e-LACS of an annual closing of year `ano` from the year's figures: the Part B
+// accounts, one row per catalogue line in force with the values of the lines the figures give,
+// the fines account behind line 8.60 with its entries and the Part B offsets behind line 173 (when
+// the catalogue has those lines in the year) and, with `l210`, the L210 cost lines.
+void writeLalur(db::Connection& c, const Chart& ch, const Ano& figuras, int apuracao, int ano, bool l210)
 {
-    const int apuracao = demo::ApuracaoFechada2022;
-    const QDate ini(2022, 1, 1), fim(2022, 12, 31);
-    const qint64 multas = ano.multas;
+    const QDate ini(ano, 1, 1), fim(ano, 12, 31);
+    const qint64 multas = figuras.multas;
 
     // Part B accounts (both taxes); keys shared with the line accounts' sequence.
     auto tabela = [&](const char* codigo) {
@@ -175,7 +188,6 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
                              {{"C", codigo}}, c);
     };
     struct ParteB {
-        int id;
         const char* codigo;
         const char* descricao;
         const char* rfb;
@@ -183,22 +195,30 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
         const char* tipo;
         const char* tributo;
     };
+    // Losses and the provision of four years before.
+    const QString origem = QString::number(ano - 4);
     const ParteB contas[] = {
-        {1, "PF-2018-001", "Prejuízo fiscal de 2018 - atividade geral", "1000", 8'000'000, "D", "I"},
-        {2, "PROV-TRAB", "Provisão para contingências trabalhistas", "1005", 2'500'000, "C", "I"},
-        {3, "BCN-2018-001", "Base de cálculo negativa da CSLL de 2018", "1003", 4'000'000, "D", "C"},
+        {"PF-%1-001", "Prejuízo fiscal de %1 - atividade geral", "1000", 8'000'000, "D", "I"},
+        {"PROV-TRAB", "Provisão para contingências trabalhistas", "1005", 2'500'000, "C", "I"},
+        {"BCN-%1-001", "Base de cálculo negativa da CSLL de %1", "1003", 4'000'000, "D", "C"},
     };
+    const int primeiraParteB =
+        nextId(c, {{"APURACAO_LALUR_CONTAS_PARTEB", "ID_LALUR_CONTAS_PARTEB"},
+                   {"APURACAO_LALUR_CONTAS", "ID_APURACAO_LALUR_CONTAS"}});
+    int idParteB = primeiraParteB;
     for (const ParteB& p : contas)
         insertRow(c, "APURACAO_LALUR_CONTAS_PARTEB",
-                  {{"ID_LALUR_CONTAS_PARTEB", p.id}, {"ID_APURACAO_CONTABIL", apuracao}, {"CODIGO_CONTA", p.codigo},
-                   {"DESCRICAO", QString::fromUtf8(p.descricao)}, {"DATA_CRIACAO", QDate(2018, 12, 31)},
-                   {"ID_APURACAO_LALUR_TABELA_RFB", tabela(p.rfb)}, {"DATA_LIMITE", QVariant()},
-                   {"SALDO_INICIAL", money(p.saldo)}, {"TIPO", p.tipo}, {"CNPJ", QVariant()}, {"TIPO_TRIBUTO", p.tributo}});
+                  {{"ID_LALUR_CONTAS_PARTEB", idParteB++}, {"ID_APURACAO_CONTABIL", apuracao},
+                   {"CODIGO_CONTA", QString(p.codigo).replace("%1", origem)},
+                   {"DESCRICAO", QString::fromUtf8(p.descricao).replace("%1", origem)},
+                   {"DATA_CRIACAO", QDate(ano - 4, 12, 31)}, {"ID_APURACAO_LALUR_TABELA_RFB", tabela(p.rfb)},
+                   {"DATA_LIMITE", QVariant()}, {"SALDO_INICIAL", money(p.saldo)}, {"TIPO", p.tipo},
+                   {"CNPJ", QVariant()}, {"TIPO_TRIBUTO", p.tributo}});
 
     // IRPJ: profit after CSLL, additions (CSLL and fines), 30% offset of earlier losses.
     QMap<QString, qint64> irpj;
-    irpj["2"] = ano.resultadoAntesTributos - ano.csll;
-    irpj["9"] = ano.csll;
+    irpj["2"] = figuras.resultadoAntesTributos - figuras.csll;
+    irpj["9"] = figuras.csll;
     irpj["8.60"] = multas;
     irpj["93"] = sumRange(irpj, 6, 92.99);
     irpj["168"] = 0;
@@ -212,7 +232,7 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
         writeLines(c, "APURACAO_LALUR", "TIPO_LANCAMENTO_LALUR", apuracao, ini, fim, irpj, true);
 
     QMap<QString, qint64> csll;
-    csll["2"] = ano.resultadoAntesTributos;
+    csll["2"] = figuras.resultadoAntesTributos;
     csll["8.60"] = multas;
     csll["93"] = sumRange(csll, 6, 92.99);
     csll["168"] = 0;
@@ -226,30 +246,42 @@ void writeLalur(db::Connection& c, const Chart& ch, const Ano& ano)
 
     // The fines account behind line 8.60 with its entries (M310/M312, M360/M362), and the Part B
     // offsets behind line 173 (M305/M355).
-    insertRow(c, "APURACAO_LALUR_CONTAS",
-              {{"ID_APURACAO_LALUR_CONTAS", 4}, {"ID_APURACAO_LALUR", lalur.value("8.60")},
-               {"CODIGO_CONTA_CONTABIL", ch.primeira("multas")}, {"VALOR", money(multas)}, {"TIPO", "D"}});
-    insertRow(c, "APURACAO_LACS_CONTAS",
-              {{"ID_APURACAO_LACS_CONTAS", 1}, {"ID_APURACAO_LACS", lacs.value("8.60")},
-               {"CODIGO_CONTA_CONTABIL", ch.primeira("multas")}, {"VALOR", money(multas)}, {"TIPO", "D"}});
-    BatchInsert m312(c, "APURACAO_LALUR_LANCAMENTOS",
-                     {"ID_APURACAO_LALUR_LANCAMENTOS", "ID_APURACAO_LALUR_CONTAS", "NUMERO_LANCAMENTO"});
-    BatchInsert m362(c, "APURACAO_LACS_LANCAMENTOS",
-                     {"ID_APURACAO_LACS_LANCAMENTOS", "ID_APURACAO_LACS_CONTAS", "NUMERO_LANCAMENTO"});
-    int n = 0;
-    for (int lanc : ano.lancamentosMultas) {
-        ++n;
-        m312.add({n, 4, lanc});
-        m362.add({n, 1, lanc});
+    if (lalur.contains("8.60")) {
+        const int conta = idParteB;  // after the Part B accounts (one sequence)
+        insertRow(c, "APURACAO_LALUR_CONTAS",
+                  {{"ID_APURACAO_LALUR_CONTAS", conta}, {"ID_APURACAO_LALUR", lalur.value("8.60")},
+                   {"CODIGO_CONTA_CONTABIL", ch.primeira("multas")}, {"VALOR", money(multas)}, {"TIPO", "D"}});
+        BatchInsert m312(c, "APURACAO_LALUR_LANCAMENTOS",
+                         {"ID_APURACAO_LALUR_LANCAMENTOS", "ID_APURACAO_LALUR_CONTAS", "NUMERO_LANCAMENTO"});
+        int n = nextId(c, {{"APURACAO_LALUR_LANCAMENTOS", "ID_APURACAO_LALUR_LANCAMENTOS"}});
+        for (int lanc : figuras.lancamentosMultas)
+            m312.add({n++, conta, lanc});
+        m312.flush();
     }
-    m312.flush();
-    m362.flush();
-    insertRow(c, "APURACAO_LALUR_LANC_PARTEB",
-              {{"ID_APURACAO_LALUR_LANC_PARTEB", 1}, {"ID_APURACAO_LALUR", lalur.value("173")},
-               {"ID_APURACAO_LALUR_C_PARTEB", 1}, {"VALOR", money(irpj["173"])}, {"TIPO", "C"}});
-    insertRow(c, "APURACAO_LACS_LANC_PARTEB",
-              {{"ID_APURACAO_LACS_LANC_PARTEB", 1}, {"ID_APURACAO_LACS", lacs.value("173")},
-               {"ID_APURACAO_LACS_CONTAS_PARTEB", 3}, {"VALOR", money(csll["173"])}, {"TIPO", "C"}});
+    if (lacs.contains("8.60")) {
+        const int conta = nextId(c, {{"APURACAO_LACS_CONTAS", "ID_APURACAO_LACS_CONTAS"}});
+        insertRow(c, "APURACAO_LACS_CONTAS",
+                  {{"ID_APURACAO_LACS_CONTAS", conta}, {"ID_APURACAO_LACS", lacs.value("8.60")},
+                   {"CODIGO_CONTA_CONTABIL", ch.primeira("multas")}, {"VALOR", money(multas)}, {"TIPO", "D"}});
+        BatchInsert m362(c, "APURACAO_LACS_LANCAMENTOS",
+                         {"ID_APURACAO_LACS_LANCAMENTOS", "ID_APURACAO_LACS_CONTAS", "NUMERO_LANCAMENTO"});
+        int n = nextId(c, {{"APURACAO_LACS_LANCAMENTOS", "ID_APURACAO_LACS_LANCAMENTOS"}});
+        for (int lanc : figuras.lancamentosMultas)
+            m362.add({n++, conta, lanc});
+        m362.flush();
+    }
+    if (lalur.contains("173"))
+        insertRow(c, "APURACAO_LALUR_LANC_PARTEB",
+                  {{"ID_APURACAO_LALUR_LANC_PARTEB", nextId(c, {{"APURACAO_LALUR_LANC_PARTEB", "ID_APURACAO_LALUR_LANC_PARTEB"}})},
+                   {"ID_APURACAO_LALUR", lalur.value("173")}, {"ID_APURACAO_LALUR_C_PARTEB", primeiraParteB},
+                   {"VALOR", money(irpj["173"])}, {"TIPO", "C"}});
+    if (lacs.contains("173"))
+        insertRow(c, "APURACAO_LACS_LANC_PARTEB",
+                  {{"ID_APURACAO_LACS_LANC_PARTEB", nextId(c, {{"APURACAO_LACS_LANC_PARTEB", "ID_APURACAO_LACS_LANC_PARTEB"}})},
+                   {"ID_APURACAO_LACS", lacs.value("173")}, {"ID_APURACAO_LACS_CONTAS_PARTEB", primeiraParteB + 2},
+                   {"VALOR", money(csll["173"])}, {"TIPO", "C"}});
+    if (!l210)
+        return;
 
     // L210: a few cost lines and the computed totals.
     QMap<QString, qint64> w = {{"2", 15'000'000}, {"3", 90'000'000}, {"11", 4'500'000}, {"30", 18'000'000},
@@ -350,8 +382,22 @@ void writeClosings(db::Connection& c, const Chart& industria, const Chart& servi
                {"ID_LANCAMENTO_CONTABIL", j.anos[demo::EmpresaIndustria][2021].lancamentoPatrimonial},
                {"MOTIVO", "Nota fiscal recebida após o encerramento do exercício de 2021."}});
 
-    writeLalur(c, industria, j.anos[demo::EmpresaIndustria][2022]);
+    writeLalur(c, industria, j.anos[demo::EmpresaIndustria][2022], demo::ApuracaoFechada2022, 2022, true);
     writeConsolidation(c, servicos, industria);
+}
+
+void writeEarlierClosings(db::Connection& c, const Chart& consultoria, const JournalResult& j)
+{
+    const Row assinantes = signatories(c);
+    for (int ano : demo::AnosConsultoria) {
+        const int id = demo::apuracaoConsultoria(ano);
+        Row r = settings(id, demo::EmpresaConsultoria, ano) + assinantes + closed(ano);
+        // Layouts 0001 and 0002 write the FCONT indicator of record 0010.
+        set(r, "ECF_DIF_FCONT", "N");
+        insertRow(c, "APURACAO_CONTABIL", r);
+        // L210 is a record of layout 0009 only.
+        writeLalur(c, consultoria, j.anos[demo::EmpresaConsultoria][ano], id, ano, false);
+    }
 }
 
 } // namespace hostdb::demo_detail

@@ -62,8 +62,10 @@ struct Chart {
 Chart buildChart(int empresa, int firstId, int copias);
 // How many analytic accounts the chart template has.
 int analyticTemplates();
-// Writes the chart and its referential mapping (referential ids by code).
-void writeChart(db::Connection& c, const Chart& chart, const QHash<QString, int>& referencial, int& nextMappingId);
+// Writes the chart and its referential mapping (referential ids by code); every account is
+// created on the date given.
+void writeChart(db::Connection& c, const Chart& chart, const QHash<QString, int>& referencial, int& nextMappingId,
+                const QDate& criacao = QDate(2020, 12, 1));
 
 // A branch an entry may be posted in: ID_FILIAL (0 = the head office, written null) and weight.
 struct Ramo {
@@ -104,12 +106,16 @@ struct JournalResult {
 };
 
 // Writes the entries, items, daily balances and year-end closing entries of the books for the
-// years given, in date order; ids of entries and items from 1.
+// years given, in date order. Ids of entries and items follow those of `anterior` (from 1 when it
+// is empty), whose counts and year figures the result carries on.
 JournalResult writeJournal(db::Connection& c, const QVector<Livro>& livros, int primeiroAno, int ultimoAno,
-                           const std::function<void(const QString&)>& progresso);
+                           const std::function<void(const QString&)>& progresso, JournalResult anterior = {});
 
 // The closings with their consolidation, extemporaneous entry and e-LALUR/e-LACS/L210 rows.
 void writeClosings(db::Connection& c, const Chart& industria, const Chart& servicos, const JournalResult& j);
+// The closed closings of company 6, one per year of demo::AnosConsultoria, with their ECF
+// settings, signatories and e-LALUR / e-LACS rows.
+void writeEarlierClosings(db::Connection& c, const Chart& consultoria, const JournalResult& j);
 
 // Money in cents as the number bound to a column.
 inline double money(qint64 cents) { return double(cents) / 100.0; }

@@ -383,9 +383,9 @@ void yearEnd(JournalWriter& w, const Livro& l, Rng& rng, const QDate& d, Ano& an
 } // namespace
 
 JournalResult writeJournal(db::Connection& c, const QVector<Livro>& livros, int primeiroAno, int ultimoAno,
-                           const std::function<void(const QString&)>& progresso)
+                           const std::function<void(const QString&)>& progresso, JournalResult anterior)
 {
-    JournalResult result;
+    JournalResult result = std::move(anterior);
     JournalWriter w(c, result);
     QVector<Rng> rngs;
     for (const Livro& l : livros)
