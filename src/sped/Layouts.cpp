@@ -1,4 +1,5 @@
 #include "Layouts.h"
+#include "LayoutsEcf.h"
 
 #include <algorithm>
 
@@ -90,86 +91,6 @@ Layout ecd900()
          rec("9999", {"QTD_LIN"})});
 }
 
-// ECF layout 0009 (calendar year 2022 and the special situations of 2023).
-Layout ecf0009()
-{
-    return Layout(
-        Book::ECF, "0009", 2022, 2022,
-        {rec("0000", {"LECD", "COD_VER", "CNPJ", "NOME", "ECF_IND_SIT_INI_PER", "ECF_SIT_ESPECIAL",
-                      "ECF_PAT_REMAN_CIS", "DATA_SIT_ESP", "DT_INI", "DT_FIN", "ECF_RETIFICADORA", "ECF_NUM_REC",
-                      "ECF_ECD_TIPO", "ECF_ECD_COD_SCP"}),
-         rec("0001", {"IND_DAD"}),
-         rec("0010", {"HASH_ECF_ANTERIOR", "ECF_OPT_REFIS", "ECF_FORMA_TRIBUTACAO", "ECF_FORMA_APURACAO",
-                      "ECF_COD_QUALIF_PJ", "ECF_FORMA_TRIB_PER", "ECF_MES_BAL_RED", "ECF_TIP_ESC_PRE", "TIP_ENT",
-                      "FORMA_APUR_I", "APUR_CSLL", "ECF_IND_REC_RECEITA"}),
-         rec("0020", {"ECF_IND_ALIQ_CSLL", "ECF_IND_QTE_SCP", "ECF_IND_ADM_FUN_CLU", "ECF_IND_PART_CONS",
-                      "ECF_IND_OP_EXT", "ECF_IND_OP_VINC", "ECF_IND_PJ_ENQUAD", "ECF_IND_PART_EXT",
-                      "ECF_IND_ATIV_RURAL", "ECF_IND_LUC_EXP", "ECF_IND_RED_ISEN", "ECF_IND_FIN",
-                      "ECF_IND_PART_COLIG", "ECF_IND_REC_EXT", "ECF_IND_ATIV_EXT", "ECF_IND_PGTO_EXT",
-                      "ECF_IND_ECOM_TI", "ECF_IND_ROY_REC", "ECF_IND_ROY_PAG", "ECF_IND_REND_SERV",
-                      "ECF_IND_PGTO_REM", "ECF_IND_INOV_TEC", "ECF_IND_CAP_INF", "ECF_IND_PJ_HAB", "ECF_IND_POLO_AM",
-                      "ECF_IND_ZON_EXP", "ECF_IND_AREA_COM", "IND_PAIS_A_PAIS", "IND_DEREX"}),
-         rec("0021", {"IND_REPES", "IND_RECAP", "IND_PADIS", "IND_PATVD", "IND_REIDI", "IND_REPENEC", "IND_REICOMP",
-                      "IND_RETAERO", "IND_RECINE", "IND_RESIDUOS_SOLIDOS", "IND_RECOPA", "IND_COPA_DO_MUNDO",
-                      "IND_RETID", "IND_REPNBL_REDES", "IND_REIF", "IND_OUTROS"}),
-         rec("0030", {"NATUREZA_ESTABELECIMENTO", "CNAE_FISCAL", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO", "UF",
-                      "CODIGO_MUNICIPIO_IBGE", "CEP", "FONE", "EMAIL"}),
-         rec("0035", {"COD_SCP", "NOME_SCP"}),
-         rec("0930", {"IDENT_NOM", "IDENT_CPF_CNPJ", "IDENT_QUALIF", "IND_CRC", "EMAIL", "FONE"}),
-         rec("0990", {"QTD_LIN"}),
-         rec("J001", {"IND_DAD"}),
-         rec("J050", {"DT_ALT", "COD_NAT", "IND_CTA", "NIVEL", "COD_CTA", "COD_CTA_SUP", "CTA"}),
-         rec("J051", {"COD_CCUS", "COD_CTA_REF"}),
-         rec("J100", {"DT_ALT", "COD_CCUS", "CCUS"}),
-         rec("J990", {"QTD_LIN"}),
-         rec("K001", {"IND_DAD"}),
-         rec("K030", {"DT_INI", "DT_FIN", "PER_APUR"}),
-         rec("K155", {"COD_CTA", "COD_CCUS", "VL_SLD_INI", "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN",
-                      "IND_VL_SLD_FIN"}),
-         rec("K156", {"COD_CTA_REF", "VL_SLD_INI", "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN",
-                      "IND_VL_SLD_FIN"}),
-         rec("K355", {"COD_CTA", "COD_CCUS", "VL_SLD_FIN", "IND_VL_SLD_FIN"}),
-         rec("K356", {"COD_CTA_REF", "VL_SLD_FIN", "IND_VL_SLD_FIN"}),
-         rec("K915", {"PER_APUR", "COD_CTA", "COD_CCUS", "REGRA", "VL_SLD_INI_ECD", "IND_VL_SLD_INI_ECD",
-                      "VL_DEB_ECD", "VL_CRED_ECD", "VL_SLD_FIN_ECD", "IND_VL_SLD_FIN_ECD", "VL_SLD_INI",
-                      "IND_VL_SLD_INI", "VL_DEB", "VL_CRED", "VL_SLD_FIN", "IND_VL_SLD_FIN", "JUSTIFICATIVA"}),
-         rec("K935", {"PER_APUR", "COD_CTA", "COD_CCUS", "REGRA", "VL_SLD_FIN_ECD",
-                      "IND_VL_SLD_FIN_ECD", "VL_SLD_FIN", "IND_VL_SLD_FIN", "JUSTIFICATIVA"}),
-         rec("K990", {"QTD_LIN"}),
-         rec("L001", {"IND_DAD"}),
-         rec("L030", {"DT_INI", "DT_FIN", "PER_APUR"}),
-         rec("L100", {"CODIGO", "DESCRICAO", "TIPO", "NIVEL", "COD_NAT", "COD_CTA_SUP", "VAL_CTA_REF_INI",
-                      "IND_VAL_CTA_REF_INI", "VAL_CTA_REF_DEB", "VAL_CTA_REF_CRED", "VAL_CTA_REF_FIN",
-                      "IND_VAL_CTA_REF_FIN"}),
-         rec("L200", {"IND_AVAL_ESTOQ"}),
-         rec("L210", {"CODIGO", "DESCRICAO", "VALOR"}),
-         rec("L300", {"CODIGO", "DESCRICAO", "TIPO", "NIVEL", "COD_NAT", "COD_CTA_SUP", "VALOR", "IND_VALOR"}),
-         rec("L990", {"QTD_LIN"}),
-         rec("M001", {"IND_DAD"}),
-         rec("M010", {"CODIGO_CTA_B", "DESCRICAO", "DT_AP_LAL", "COD_PB_RFB", "DT_LIM_LAL", "COD_TRIBUTO",
-                      "VL_SALDO_INI", "IND_VL_SALDO_INI", "CNPJ_SIT_ESP"}),
-         rec("M030", {"DT_INI", "DT_FIN", "PER_APUR"}),
-         rec("M300", {"CODIGO", "DESCRICAO", "TIPO_LANCAMENTO", "IND_RELACAO", "VALOR", "HISTORICO"}),
-         rec("M305", {"COD_CTA_B", "VL_CTA", "IND_VL_CTA"}),
-         rec("M310", {"COD_CTA", "COD_CCUS", "VL_CTA", "IND_VL_CTA"}),
-         rec("M312", {"NUM_LANC"}),
-         rec("M350", {"CODIGO", "DESCRICAO", "TIPO_LANCAMENTO", "IND_RELACAO", "VALOR", "HISTORICO"}),
-         rec("M355", {"COD_CTA_B", "VL_CTA", "IND_VL_CTA"}),
-         rec("M360", {"COD_CTA", "COD_CCUS", "VL_CTA", "IND_VL_CTA"}),
-         rec("M362", {"NUM_LANC"}),
-         rec("M990", {"QTD_LIN"}),
-         rec("V001", {"IND_DAD"}),
-         rec("V990", {"QTD_LIN"}),
-         rec("W001", {"IND_DAD"}),
-         rec("W990", {"QTD_LIN"}),
-         rec("Y001", {"IND_DAD"}),
-         rec("Y990", {"QTD_LIN"}),
-         rec("9001", {"IND_DAD"}),
-         rec("9900", {"REG_BLC", "QTD_REG_BLC", "VERSAO", "ID_TAB_DIN"}),
-         rec("9990", {"QTD_LIN"}),
-         rec("9999", {"QTD_LIN"})});
-}
-
 std::vector<Layout> ecdLayouts()
 {
     std::vector<Layout> l;
@@ -204,13 +125,6 @@ std::vector<Layout> ecdLayouts()
     for (Layout& x : l)
         if (x.version() != "9.00")
             x.generatedHere(false);
-    return l;
-}
-
-std::vector<Layout> ecfLayouts()
-{
-    std::vector<Layout> l;
-    l.push_back(ecf0009().generatedHere(true));
     return l;
 }
 
@@ -267,7 +181,7 @@ Layout& Layout::generatedHere(bool generated)
 const std::vector<Layout>& layouts(Book book)
 {
     static const std::vector<Layout> ecd = ecdLayouts();
-    static const std::vector<Layout> ecf = ecfLayouts();
+    static const std::vector<Layout> ecf = detail::ecfLayouts();
     return book == Book::ECD ? ecd : ecf;
 }
 
