@@ -1,5 +1,7 @@
 #include "GrupoECF.h"
 
+#include "ecf/GeradoresEcf.h"
+
 #include "closing/GrupoECD.h"
 #include "closing/TF_ApuracaoContabil.h"
 #include "closing/TF_ApuracaoContabilDetalhe.h"
@@ -113,6 +115,22 @@ void GrupoECF::btnCaminhoECFClick()
         m_janela.edtCaminhoECF->setText(arquivo);
 }
 
+const std::vector<GrupoECF::Gerador>& GrupoECF::Geradores()
+{
+    static const std::vector<Gerador> tabela = {
+        {"0001", "TF_ExportacaoECF", [] { return std::make_unique<ecf::TF_ExportacaoECF>(); }},
+        {"0002", "TF_ExportacaoECF_2", [] { return std::make_unique<ecf::TF_ExportacaoECF_2>(); }},
+        {"0003", "TF_ExportacaoECF_3", [] { return std::make_unique<ecf::TF_ExportacaoECF_3>(); }},
+        {"0004", "TF_ExportacaoECF_4", [] { return std::make_unique<ecf::TF_ExportacaoECF_4>(); }},
+        {"0005", "TF_ExportacaoECF_5", [] { return std::make_unique<ecf::TF_ExportacaoECF_5>(); }},
+        {"0006", "TF_ExportacaoECF_6", [] { return std::make_unique<ecf::TF_ExportacaoECF_6>(); }},
+        {"0007", "TF_ExportacaoECF_7", [] { return std::make_unique<ecf::TF_ExportacaoECF_7>(); }},
+        {"0008", "TF_ExportacaoECF_8", [] { return std::make_unique<ecf::TF_ExportacaoECF_8>(); }},
+        {"0009", "TF_ExportacaoECF_9", [] { return std::make_unique<ecf::TF_ExportacaoECF_9>(); }},
+    };
+    return tabela;
+}
+
 void GrupoECF::btnGerarECFClick()
 {
     db::Dataset& r = m_janela.Registro();
@@ -130,6 +148,12 @@ void GrupoECF::btnGerarECFClick()
     };
     janela.progresso = [](const QString&) { QApplication::processEvents(); };
     janela.informa = [](const QString& texto) { ui::Dialogs::information(texto); };
+    janela.criaGerador = [](const QString& versao) -> std::unique_ptr<ecf::TF_ExportacaoECF_9> {
+        for (const Gerador& g : Geradores())
+            if (g.versao == versao)
+                return g.cria();
+        return nullptr;
+    };
 
     ecf::AcaoEcf::Resultado res;
     try {

@@ -12,6 +12,11 @@
 #include <QObject>
 #include <QRadioButton>
 #include <QToolButton>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ecf { class TF_ExportacaoECF_9; }
 
 class TF_ApuracaoContabilDetalhe;
 
@@ -34,6 +39,16 @@ public:
     void btnCaminhoECFClick();
     void btnGerarECFClick();
     void btnExportarECFClick();
+
+    // The generator classes by layout version ("0001": TF_ExportacaoECF, ..., "0009":
+    // TF_ExportacaoECF_9) and how one is made. Which layouts are generated is the layout
+    // registry's to say.
+    struct Gerador {
+        QString versao;
+        QString classe;
+        std::function<std::unique_ptr<ecf::TF_ExportacaoECF_9>()> cria;
+    };
+    static const std::vector<Gerador>& Geradores();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -1,6 +1,6 @@
 #include "AcaoEcf.h"
 
-#include "TF_ExportacaoECF_9.h"
+#include "GeradoresEcf.h"
 #include "platform/db/Cursor.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Routines.h"
@@ -119,11 +119,16 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
 
     if (!versaoConhecida(r.versao))
         return r;
-    if (!sped::generatedLayout(sped::Book::ECF, r.versao))
+    // The layout registry says which layouts are generated; the window's table (or GeradorEcf)
+    // gives the generator of each.
+    std::unique_ptr<TF_ExportacaoECF_9> gerador;
+    if (sped::generatedLayout(sped::Book::ECF, r.versao))
+        gerador = janela.criaGerador ? janela.criaGerador(r.versao) : GeradorEcf(r.versao, m_conn);
+    if (!gerador)
         throw RecusaEcf(RecusaEcf::Motivo::VersaoIndisponivel,
-                        QString("A geração do SPED ECF no leiaute %1 não está disponível. "
-                                "Este sistema gera o leiaute 0009 (ano-calendário 2022).")
-                            .arg(r.versao));
+                        QString("A geração do SPED ECF no leiaute %1 não está disponível. Este sistema gera os "
+                                "leiautes %2.")
+                            .arg(r.versao, sped::generatedVersions(sped::Book::ECF).join(", ")));
 
     // One run of the closing's ECF at a time; the output checked; the file written under a working
     // name, from one snapshot of the database; stored with the stamps; then put in place.
@@ -134,16 +139,15 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
         throw RecusaEcf(RecusaEcf::Motivo::NaoPermitida, e.message());
     }
     const QString trabalho = run->workingFile();
-    TF_ExportacaoECF_9 gerador(m_conn);
     if (janela.progresso)
-        gerador.setProgresso(janela.progresso);
+        gerador->setProgresso(janela.progresso);
     {
         // The run reads much of the database once: a small page cache (which also bounds the
         // memory of SQLite's sorts before they spill to disk) keeps its memory flat, as in the ECD.
         const db::PageCacheLimit cache(m_conn, 8192);
-        db::inReadSnapshot(m_conn, [&] { gerador.GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
+        db::inReadSnapshot(m_conn, [&] { gerador->GerarArquivoECF(idApuracao, double(a.empresa), trabalho); });
     }
-    r.linhas = gerador.totalLinhas();
+    r.linhas = gerador->totalLinhas();
 
     // The complete file replaces the closing's stored copy and the closing is stamped with the
     // database user and the server date, in one transaction, before the file takes its name.

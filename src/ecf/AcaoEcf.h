@@ -9,8 +9,11 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace ecf {
+
+class TF_ExportacaoECF_9;
 
 // A refused generation, with the system's message; nothing was generated, stored or stamped.
 class RecusaEcf : public db::Error {
@@ -38,6 +41,9 @@ public:
         std::function<void(bool ativa)> mostraMensagem;  // progress notice "Gerando arquivo ECF"
         std::function<void(const QString&)> informa;     // information box of a successful run
         std::function<void(const QString&)> progresso;   // step of the generation ("Bloco K")
+        // The generator of the period's layout (the closing window's table of generator classes);
+        // without it the generator comes from GeradorEcf (GeradoresEcf.h).
+        std::function<std::unique_ptr<TF_ExportacaoECF_9>(const QString& versao)> criaGerador;
     };
 
     enum class Situacao {

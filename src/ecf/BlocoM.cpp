@@ -168,18 +168,22 @@ QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, sped::Reco
 {
     const qlonglong id = qlonglong(idApuracao);
     EscritorBlocoM m(m_conn, saida);
+    // Layout 0006 writes the e-LALUR alone: data means a Part B account, M010 dates every account
+    // at the closing's end and takes the IRPJ, and the IRPJ lines go under the year (A00) only.
+    const bool soLalur = m_regras.blockM == LayoutRules::BlockM::LalurOnly;
 
     // M001: data when the closing has a Part B account or a non-zero line value.
     db::Query q001(
-        "SELECT 'M001' AS REG,\n"
-        "       CASE WHEN EXISTS (SELECT 1 FROM APURACAO_LALUR_CONTAS_PARTEB P\n"
-        "                          WHERE P.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL)\n"
-        "              OR EXISTS (SELECT 1 FROM APURACAO_LALUR L\n"
-        "                          WHERE L.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL AND L.VALOR <> 0)\n"
-        "              OR EXISTS (SELECT 1 FROM APURACAO_LACS L\n"
-        "                          WHERE L.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL AND L.VALOR <> 0)\n"
-        "            THEN 0 ELSE 1 END AS IND_DAD\n"
-        "  FROM APURACAO_CONTABIL AC WHERE AC.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
+        QString("SELECT 'M001' AS REG,\n"
+                "       CASE WHEN EXISTS (SELECT 1 FROM APURACAO_LALUR_CONTAS_PARTEB P\n"
+                "                          WHERE P.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL)\n") +
+            (soLalur ? QString()
+                     : QString("              OR EXISTS (SELECT 1 FROM APURACAO_LALUR L\n"
+                               "                          WHERE L.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL AND L.VALOR <> 0)\n"
+                               "              OR EXISTS (SELECT 1 FROM APURACAO_LACS L\n"
+                               "                          WHERE L.ID_APURACAO_CONTABIL = AC.ID_APURACAO_CONTABIL AND L.VALOR <> 0)\n")) +
+            "            THEN 0 ELSE 1 END AS IND_DAD\n"
+            "  FROM APURACAO_CONTABIL AC WHERE AC.ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
         m_conn);
     q001.bind("ID_APURACAO_CONTABIL", id);
     q001.exec();
@@ -193,10 +197,12 @@ QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, sped::Reco
 
         // M010: the Part B accounts of both taxes (an account without a standard code is left out).
         db::Query q010(
-            "SELECT 'M010' AS REG, P.CODIGO_CONTA AS CODIGO_CTA_B, P.DESCRICAO,\n"
-            "       COALESCE(P.DATA_CRIACAO, AC.DATA_FINAL) AS DT_AP_LAL,\n"
-            "       SUBSTR(T.CODIGO_TABELA_RFB, 1, 6) AS COD_PB_RFB, P.DATA_LIMITE AS DT_LIM_LAL,\n"
-            "       COALESCE(P.TIPO_TRIBUTO, 'I') AS COD_TRIBUTO, P.SALDO_INICIAL AS VL_SALDO_INI,\n"
+            QString("SELECT 'M010' AS REG, P.CODIGO_CONTA AS CODIGO_CTA_B, P.DESCRICAO,\n"
+                    "       %1 AS DT_AP_LAL,\n"
+                    "       SUBSTR(T.CODIGO_TABELA_RFB, 1, 6) AS COD_PB_RFB, P.DATA_LIMITE AS DT_LIM_LAL,\n"
+                    "       %2 AS COD_TRIBUTO, P.SALDO_INICIAL AS VL_SALDO_INI,\n")
+                    .arg(m_regras.m010ClosingEndDate ? "AC.DATA_FINAL" : "COALESCE(P.DATA_CRIACAO, AC.DATA_FINAL)",
+                         m_regras.m010IrpjOnly ? "'I'" : "COALESCE(P.TIPO_TRIBUTO, 'I')") +
             "       P.TIPO AS IND_VL_SALDO_INI, P.CNPJ AS CNPJ_SIT_ESP\n"
             "  FROM APURACAO_LALUR_CONTAS_PARTEB P\n"
             "  JOIN APURACAO_LALUR_TABELA_RFB T ON T.ID_APURACAO_LALUR_TABELA_RFB = P.ID_APURACAO_LALUR_TABELA_RFB\n"
@@ -212,6 +218,11 @@ QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, sped::Reco
             m.escreve({"M030", p.inicio, p.fim, p.perApur}, 4, "M030");
             if (!m_mestre.tributacaoReal())
                 continue;
+            if (soLalur) {
+                if (p.perApur == QLatin1String("A00"))
+                    m.linhas(lalur(), id, p);
+                continue;
+            }
             m.linhas(lalur(), id, p);
             m.linhas(lacs(), id, p);
         }
@@ -221,6 +232,9 @@ QHash<QString, int> TF_ExportacaoECF_9::GeraLalurLacs(const QString&, sped::Reco
 
 void TF_ExportacaoECF_9::blocoM()
 {
+    // Layout 0006 writes its block M for real profit only.
+    if (m_regras.blockM == LayoutRules::BlockM::LalurOnly && !m_mestre.tributacaoReal())
+        return;
     // The shared writer counts the block's lines as they are written.
     GeraLalurLacs(m_arq->path(), *m_arq, double(m_codigoEmpresa), double(m_idApuracao));
 }

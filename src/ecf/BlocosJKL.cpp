@@ -101,6 +101,20 @@ void TF_ExportacaoECF_9::blocoJ()
 // ---------------------------------------------------------------------------------------------
 // Block K
 
+QDate TF_ExportacaoECF_9::dataEncerramento(const QDate& inicio, const QDate& fim)
+{
+    db::Query q("SELECT C.DATA_INICIO AS DATA_INICIAL, C.DATA_FINAL, E.DATA_BASE AS DATA_ENCERRAMENTO,\n"
+                "       E.DATA_PROCESSO\n"
+                "  FROM ENCERRAMENTO_EXERCICIO E\n"
+                "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
+                " WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
+                "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
+                " ORDER BY C.DATA_INICIO, C.DATA_FINAL",
+                m_conn);
+    q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", inicio).bind("DATA_FINAL", fim);
+    return q.open() ? q.value("DATA_FINAL").toDate() : QDate();
+}
+
 void TF_ExportacaoECF_9::blocoK()
 {
     escreve({"K001", 0}, "K001");
@@ -108,25 +122,17 @@ void TF_ExportacaoECF_9::blocoK()
         m_saldos ? periodosApuracao(RegistroPeriodo::K030, m_mestre.periodos()) : QVector<PeriodoApuracao>();
     const QString justificativa = m_mestre.justificativa.trimmed().isEmpty() ? QString() : m_mestre.justificativa;
     QVector<Linha> k915, k935;
+    // Up to layout 0006 the closing-entry date is looked up once, for the closing's own dates.
+    const QDate encerramentoDoArquivo = !m_regras.closingDatePerPeriod && !periodos.isEmpty()
+                                            ? dataEncerramento(m_mestre.dataInicial, m_mestre.dataFinal)
+                                            : QDate();
 
     for (const PeriodoApuracao& p : periodos) {
         const sped::Chart& plano = m_saldos->plano();
 
         // The year-end closing of the period: its fiscal year's end is the closing-entry date.
-        QDate encerramento;
-        {
-            db::Query q("SELECT C.DATA_INICIO AS DATA_INICIAL, C.DATA_FINAL, E.DATA_BASE AS DATA_ENCERRAMENTO,\n"
-                        "       E.DATA_PROCESSO\n"
-                        "  FROM ENCERRAMENTO_EXERCICIO E\n"
-                        "  JOIN CONFIGURACAO_EXERCICIO C ON C.ID_CONFIGURACAO_EXERCICIO = E.ID_CONFIGURACAO_EXERCICIO\n"
-                        " WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA AND E.DATA_CANCELAMENTO IS NULL\n"
-                        "   AND E.DATA_BASE >= :DATA_INICIAL AND E.DATA_BASE <= :DATA_FINAL\n"
-                        " ORDER BY C.DATA_INICIO, C.DATA_FINAL",
-                        m_conn);
-            q.bind("CODIGO_EMPRESA", m_codigoEmpresa).bind("DATA_INICIAL", p.inicio).bind("DATA_FINAL", p.fim);
-            if (q.open())
-                encerramento = q.value("DATA_FINAL").toDate();
-        }
+        const QDate encerramento =
+            m_regras.closingDatePerPeriod ? dataEncerramento(p.inicio, p.fim) : encerramentoDoArquivo;
 
         escreve({"K030", p.inicio, p.fim, p.perApur}, "K030");
 
@@ -142,7 +148,7 @@ void TF_ExportacaoECF_9::blocoK()
             escreve({"K155", a.code, " ", absoluto(b.opening()), indicador(b.opening()), valor(b.debit),
                      valor(b.credit), absoluto(b.closing()), indicador(b.closing())},
                     "K155");
-            if (!justificativa.isEmpty())
+            if (!justificativa.isEmpty() && m_regras.justifications)
                 k915.append({"K915", p.perApur, a.code, " ", "REGRA_COMPATIBILIDADE_K155_E155", " ", " ", " ", " ",
                              " ", " ", absoluto(b.opening()), indicador(b.opening()), valor(b.debit),
                              valor(b.credit), absoluto(b.closing()), indicador(b.closing()), justificativa});
@@ -156,10 +162,14 @@ void TF_ExportacaoECF_9::blocoK()
             for (qint64 ref : m_saldos->mapeamentosAtuais(i))
                 if (const Referencial* r = m_saldos->referencial(ref))
                     codigos.insert(r->codigo);
-            for (const QString& codigo : codigos)
-                escreve({"K156", codigo, absoluto(own.opening()), indicador(own.opening()), absoluto(own.debit),
-                         absoluto(own.credit), absoluto(own.closing()), indicador(own.closing())},
-                        "K156");
+            for (const QString& codigo : codigos) {
+                if (m_regras.k156Movements)
+                    escreve({"K156", codigo, absoluto(own.opening()), indicador(own.opening()), absoluto(own.debit),
+                             absoluto(own.credit), absoluto(own.closing()), indicador(own.closing())},
+                            "K156");
+                else
+                    escreve({"K156", codigo, absoluto(own.closing()), indicador(own.closing())}, "K156");
+            }
         }
 
         // K355 / K356: result accounts with items in the period, closing entries left out.
@@ -180,7 +190,7 @@ void TF_ExportacaoECF_9::blocoK()
         for (const auto& [i, m] : m_saldos->movimentoResultado(p.inicio, p.fim)) {
             const Account& a = plano[i];
             escreve({"K355", a.code, " ", absoluto(m.valor()), indicador(m.valor())}, "K355");
-            if (!justificativa.isEmpty())
+            if (!justificativa.isEmpty() && m_regras.justifications)
                 k935.append({"K935", p.perApur, a.code, " ", "REGRA_COMPATIBILIDADE_K355_E355", " ", " ",
                              absoluto(m.valor()), indicador(m.valor()), justificativa});
             if (!comEncerramento.count(a.id))
@@ -190,7 +200,11 @@ void TF_ExportacaoECF_9::blocoK()
                 continue;
             if (sped::Chart::levelOf(r->codigo) != 1 && a.parent < 0)
                 continue;
-            escreve({"K356", r->codigo, absoluto(m.valor()), indicador(m.valor())}, "K356");
+            // Up to layout 0004: the account's balance before closing at the period's end (its balance
+            // at the period's start plus the period's movement).
+            const Cents valorK356 =
+                m_regras.k356PreClosingBalance ? m_saldos->proprio(i, p.inicio, p.fim).opening() + m.valor() : m.valor();
+            escreve({"K356", r->codigo, absoluto(valorK356), indicador(valorK356)}, "K356");
         }
     }
 
@@ -210,10 +224,12 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
     if (!m_saldos)
         return out;
     const sped::Chart& plano = m_saldos->plano();
+    // Up to layout 0004 only the balance-sheet accounts count.
+    auto considerada = [&](const Account& a) { return a.active && (!m_regras.l100BalanceSheetOnly || a.group <= 3); };
     // Analytic referential accounts with the subtrees of the active accounts currently mapped to them.
     std::map<qint64, std::vector<std::pair<int, int>>> faixas;
     for (int i = 0; i < plano.size(); ++i) {
-        if (!plano[i].active)
+        if (!considerada(plano[i]))
             continue;
         for (qint64 ref : m_saldos->mapeamentosAtuais(i)) {
             const Referencial* r = m_saldos->referencial(ref);
@@ -228,7 +244,7 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
         int ate = 0;  // accounts before this index are counted already
         for (const auto& [lo, hi] : lista) {
             for (int j = std::max(lo, ate); j < hi; ++j)
-                if (plano[j].active)
+                if (considerada(plano[j]))
                     b += m_saldos->proprio(j, d1, d2);
             ate = std::max(ate, hi);
         }
@@ -237,11 +253,53 @@ QVector<Linha> TF_ExportacaoECF_9::linhasL100(const QDate& d1, const QDate& d2)
     }
     std::stable_sort(linhas.begin(), linhas.end(),
                      [](const auto& x, const auto& y) { return x.first->codigo < y.first->codigo; });
-    for (const auto& [r, b] : linhas)
-        out.append({"L100", r->codigo, r->descricao, "A", sped::Chart::levelOf(r->codigo), " ", " ",
-                    absoluto(b.opening()), indicador(b.opening()), absoluto(b.debit), absoluto(b.credit),
-                    absoluto(b.closing()), indicador(b.closing())});
+    for (const auto& [r, b] : linhas) {
+        if (m_regras.l100Movements)
+            out.append({"L100", r->codigo, r->descricao, "A", sped::Chart::levelOf(r->codigo), " ", " ",
+                        absoluto(b.opening()), indicador(b.opening()), absoluto(b.debit), absoluto(b.credit),
+                        absoluto(b.closing()), indicador(b.closing())});
+        else
+            out.append({"L100", r->codigo, r->descricao, "A", sped::Chart::levelOf(r->codigo), " ", " ",
+                        absoluto(b.opening()), indicador(b.opening()), absoluto(b.closing()), indicador(b.closing())});
+    }
+    if (m_regras.l100UnmappedSynthetic) {
+        linhasL100SemMapeamento(d1, d2, out);
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Linha& x, const Linha& y) { return x.value(1).toString() < y.value(1).toString(); });
+    }
     return out;
+}
+
+void TF_ExportacaoECF_9::linhasL100SemMapeamento(const QDate& d1, const QDate& d2, QVector<Linha>& out)
+{
+    // The active accounts without any referential mapping whose classification is a referential
+    // code, with their balances (descendants included), as synthetic lines.
+    const sped::Chart& plano = m_saldos->plano();
+    QSet<QString> escritos;
+    for (const Linha& l : out)
+        escritos.insert(l.value(1).toString());
+    for (int i = 0; i < plano.size(); ++i) {
+        const Account& a = plano[i];
+        if (!a.active || (m_regras.l100BalanceSheetOnly && a.group > 3) || !m_saldos->mapeamentos(i).isEmpty())
+            continue;
+        const Referencial* r = m_saldos->referencialPorCodigo(a.code);
+        if (!r || escritos.contains(r->codigo))
+            continue;
+        Balance b;
+        const auto [lo, hi] = plano.subtree(i);
+        for (int j = lo; j < hi; ++j)
+            if (plano[j].active && (!m_regras.l100BalanceSheetOnly || plano[j].group <= 3))
+                b += m_saldos->proprio(j, d1, d2);
+        if (!b.moved())
+            continue;
+        escritos.insert(r->codigo);
+        Linha l = {"L100", r->codigo, r->descricao, "S", sped::Chart::levelOf(r->codigo), " ", " ",
+                   absoluto(b.opening()), indicador(b.opening())};
+        if (m_regras.l100Movements)
+            l << absoluto(b.debit) << absoluto(b.credit);
+        l << absoluto(b.closing()) << indicador(b.closing());
+        out.append(l);
+    }
 }
 
 QVector<Linha> TF_ExportacaoECF_9::linhasL300(const QDate& d1, const QDate& d2)
@@ -324,7 +382,7 @@ void TF_ExportacaoECF_9::blocoL()
         // L210: the cost composition stored for exactly this period, values above zero, in the
         // numeric order of the codes (a code that is not a number last).
         const bool anual = m_mestre.formaApuracao == QLatin1String("A");
-        if (m_mestre.tributacaoReal() && (!anual || p.perApur == QLatin1String("A12"))) {
+        if (m_regras.l210 && m_mestre.tributacaoReal() && (!anual || p.perApur == QLatin1String("A12"))) {
             db::Query q("SELECT 'L210' AS REG, T.CODIGO_LANCAMENTO AS CODIGO, T.DESCRICAO_LANCAMENTO AS DESCRICAO,\n"
                         "       A.VALOR, A.ID_APURACAO_L210\n"
                         "  FROM APURACAO_L210 A\n"

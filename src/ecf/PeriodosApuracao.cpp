@@ -27,7 +27,9 @@ QString codigo(char letra, int n)
     return QString("%1%2").arg(QLatin1Char(letra)).arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// Quarters clipped to the closing (K030, L030): present when the closing's months reach them.
+// Quarters of K030 and L030. Clipped to the closing (layouts from 0005): present when the
+// closing's months reach them. Calendar quarters of the start and end years (up to 0003): all four.
+// Calendar quarters the closing's months reach (0004), T04 ending on the closing's end.
 void trimestres(const ParametrosPeriodo& p, QVector<PeriodoApuracao>& out)
 {
     const QDate& s = p.dataInicial;
@@ -35,6 +37,17 @@ void trimestres(const ParametrosPeriodo& p, QVector<PeriodoApuracao>& out)
     const int sm = s.month(), em = e.month(), ys = s.year(), ye = e.year();
     for (int q = 1; q <= 4; ++q) {
         const int primeiro = 3 * q - 2, ultimo = 3 * q;
+        switch (p.limites) {
+        case LayoutRules::Periods::Calendar:
+            out.append({QDate(ys, primeiro, 1), fimDoMes(ye, ultimo), codigo('T', q)});
+            continue;
+        case LayoutRules::Periods::CalendarToEnd:
+            if (sm <= ultimo && em >= primeiro)
+                out.append({QDate(ys, primeiro, 1), q == 4 ? e : fimDoMes(ye, ultimo), codigo('T', q)});
+            continue;
+        case LayoutRules::Periods::Closing:
+            break;
+        }
         if (!(sm <= ultimo && em >= primeiro))
             continue;
         const QDate ini = sm <= primeiro ? QDate(ys, primeiro, 1) : s;
@@ -43,12 +56,26 @@ void trimestres(const ParametrosPeriodo& p, QVector<PeriodoApuracao>& out)
     }
 }
 
-// Cumulative months from the closing's start (K030, L030).
+// Months of K030 and L030, cumulative. From the closing's start (layouts from 0005); from 1 January
+// of the start year, all twelve (up to 0003) or the closing's months with A12 ending on the
+// closing's end (0004).
 void meses(const ParametrosPeriodo& p, QVector<PeriodoApuracao>& out)
 {
     const QDate& s = p.dataInicial;
     const QDate& e = p.dataFinal;
     const int sm = s.month(), em = e.month(), ys = s.year(), ye = e.year();
+    switch (p.limites) {
+    case LayoutRules::Periods::Calendar:
+        for (int m = 1; m <= 12; ++m)
+            out.append({QDate(ys, 1, 1), fimDoMes(ye, m), codigo('A', m)});
+        return;
+    case LayoutRules::Periods::CalendarToEnd:
+        for (int m = sm; m <= em; ++m)
+            out.append({QDate(ys, 1, 1), m == 12 ? e : fimDoMes(ye, m), codigo('A', m)});
+        return;
+    case LayoutRules::Periods::Closing:
+        break;
+    }
     for (int m = sm; m <= em; ++m) {
         const QDate ini = m == 1 ? QDate(ys, 1, 1) : s;
         const QDate fim = m == 12 ? e : fimDoMes(ye, m);
@@ -76,6 +103,8 @@ QVector<PeriodoApuracao> periodosApuracao(RegistroPeriodo registro, const Parame
     case RegistroPeriodo::K030:
         if (trimestral)
             trimestres(p, out);
+        if (mensal && p.k030Ano)
+            out.append({p.dataInicial, p.dataFinal, QStringLiteral("A00")});
         if (mensal)
             meses(p, out);
         break;

@@ -1,6 +1,8 @@
 #pragma once
 // Calculation periods of the ECF (records K030, L030 and M030): "T01" to "T04", "A00", "A01" to
 // "A12", built from the closing's dates and its ECF settings.
+#include "LayoutRules.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -25,6 +27,10 @@ struct ParametrosPeriodo {
     QString tipEscPre;         // ECF_TIP_ESC_PRE
     QString mesBalRed;         // ECF_MES_BAL_RED ("A" closings only; blank otherwise)
     QString formaTribPer;      // ECF_FORMA_TRIB_PER
+    // The layout's bounds of the quarters and months of K030 / L030, and whether its K030 lists the
+    // year (A00) under the annual branch.
+    LayoutRules::Periods limites = LayoutRules::Periods::Closing;
+    bool k030Ano = false;
 };
 
 enum class RegistroPeriodo { K030, L030, M030 };

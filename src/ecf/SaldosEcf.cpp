@@ -236,6 +236,15 @@ const Referencial* SaldosEcf::referencial(qint64 id) const
     return it == m_referencial.constEnd() ? nullptr : &*it;
 }
 
+const Referencial* SaldosEcf::referencialPorCodigo(const QString& codigo) const
+{
+    const Referencial* achado = nullptr;
+    for (auto it = m_referencial.constBegin(); it != m_referencial.constEnd(); ++it)
+        if (it->codigo == codigo && (!achado || it->id < achado->id))
+            achado = &*it;
+    return achado;
+}
+
 const QVector<qint64>& SaldosEcf::mapeamentosAtuais(int conta) const
 {
     static const QVector<qint64> nenhum;

@@ -69,6 +69,9 @@ public:
 
     // The referential chart by key, and the mappings of each account (chart index).
     const Referencial* referencial(qint64 id) const;
+    // The referential row of a code (the one with the smallest key when several share it); null
+    // when none.
+    const Referencial* referencialPorCodigo(const QString& codigo) const;
     const QVector<qint64>& mapeamentosAtuais(int conta) const;   // ANO_FIM null
     const QVector<qint64>& mapeamentos(int conta) const;         // every mapping row
 

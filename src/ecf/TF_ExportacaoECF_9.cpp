@@ -10,6 +10,7 @@
 #include "sped/Layouts.h"
 #include "platform/hostdb/SharedRoutines.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -19,16 +20,34 @@ namespace {
 const QString Sep = QStringLiteral("|");
 
 QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+const LayoutRules& regrasDe(const QString& versao)
+{
+    const LayoutRules* r = layoutRules(versao);
+    if (!r)
+        throw db::Error(QString("Leiaute %1 do SPED ECF desconhecido.").arg(versao));
+    return *r;
+}
 } // namespace
 
 ParametrosPeriodo LinhaMestre::periodos() const
 {
     if (!presente)
         return {};
-    return {dataInicial, dataFinal, formaApuracao, formaTributacao, tipEscPre, mesBalRed, formaTribPer};
+    ParametrosPeriodo p{dataInicial, dataFinal, formaApuracao, formaTributacao, tipEscPre, mesBalRed, formaTribPer};
+    if (regras) {
+        p.limites = regras->periods;
+        p.k030Ano = regras->k030Year;
+    }
+    return p;
 }
 
-TF_ExportacaoECF_9::TF_ExportacaoECF_9(db::Connection& conn) : m_conn(conn) {}
+TF_ExportacaoECF_9::TF_ExportacaoECF_9(db::Connection& conn) : TF_ExportacaoECF_9(QStringLiteral("0009"), conn) {}
+
+TF_ExportacaoECF_9::TF_ExportacaoECF_9(const QString& versao, db::Connection& conn)
+    : m_conn(conn), m_regras(regrasDe(versao))
+{
+}
 
 TF_ExportacaoECF_9::~TF_ExportacaoECF_9() = default;
 
@@ -63,9 +82,13 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
     m_codigoEmpresa = qlonglong(CodigoEmpresa);
     m_totalLinhas = 0;
     m_mestre = LinhaMestre();
+    m_mestre.regras = &m_regras;
     verificaCadastro();
 
-    sped::RecordWriter arquivo(Arquivo, sped::generatedLayout(sped::Book::ECF, QStringLiteral("0009")));
+    const sped::Layout* leiaute = sped::generatedLayout(sped::Book::ECF, m_regras.version);
+    if (!leiaute)
+        throw db::Error(QString("O leiaute %1 do SPED ECF não é gerado por este sistema.").arg(m_regras.version));
+    sped::RecordWriter arquivo(Arquivo, leiaute);
     m_arq = &arquivo;
     auto solta = qScopeGuard([this] {
         m_arq = nullptr;
@@ -106,8 +129,10 @@ void TF_ExportacaoECF_9::GerarArquivoECF(double IdApuracao, double CodigoEmpresa
     blocoK();
     avisa(QStringLiteral("Bloco L"));
     blocoL();
-    avisa(QStringLiteral("Bloco M"));
-    blocoM();
+    if (m_regras.blockM != LayoutRules::BlockM::None) {
+        avisa(QStringLiteral("Bloco M"));
+        blocoM();
+    }
     blocosVWY();
     arquivo.writeBlock9();
     arquivo.close();
@@ -167,7 +192,7 @@ void TF_ExportacaoECF_9::bloco0()
     // 0000: the closing with its company, the company's postal code and its city (inner joins: a
     // company without a known postal code or city gives no 0000 and no driving row).
     db::Query q0000(
-        "SELECT '0000' AS REG, 'LECF' AS LECD, '0009' AS COD_VER,\n"
+        "SELECT '0000' AS REG, 'LECF' AS LECD, '" + m_regras.version + "' AS COD_VER,\n"
         "       TRIM(REPLACE(REPLACE(REPLACE(E.CGC, '.', ''), '-', ''), '/', '')) AS CNPJ,\n"
         "       SUBSTR(E.RAZAO_SOCIAL, 1, 100) AS NOME,\n"
         "       AC.ECF_IND_SIT_INI_PER, AC.ECF_SIT_ESPECIAL,\n"
@@ -207,8 +232,9 @@ void TF_ExportacaoECF_9::bloco0()
 
     // 0010: the taxation settings; the quarter and month strings are built here.
     db::Query q0010(
-        "SELECT DATA_INICIAL, DATA_FINAL, ECF_OPT_REFIS, ECF_FORMA_TRIBUTACAO, ECF_FORMA_APURACAO,\n"
-        "       ECF_COD_QUALIF_PJ, ECF_FORMA_TRIB_PER, ECF_MES_BAL_RED, ECF_TIP_ESC_PRE, ECF_IND_REC_RECEITA\n"
+        "SELECT DATA_INICIAL, DATA_FINAL, ECF_OPT_REFIS, ECF_OPT_PAES, ECF_FORMA_TRIBUTACAO, ECF_FORMA_APURACAO,\n"
+        "       ECF_COD_QUALIF_PJ, ECF_FORMA_TRIB_PER, ECF_MES_BAL_RED, ECF_TIP_ESC_PRE, ECF_IND_REC_RECEITA,\n"
+        "       ECF_OPT_EXT_RTT, ECF_DIF_FCONT\n"
         "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
         m_conn);
     q0010.bind("ID_APURACAO_CONTABIL", m_idApuracao);
@@ -220,37 +246,73 @@ void TF_ExportacaoECF_9::bloco0()
         const int em = fim.isValid() ? fim.month() : 0;
         const QVariant formaTribPer = q0010.value("ECF_FORMA_TRIB_PER");
         const QVariant mesBalRed = q0010.value("ECF_MES_BAL_RED");
+        // One character per quarter and per month, by the layout's rule.
+        using Flags = LayoutRules::PeriodFlags;
+        const Flags regra = m_regras.periodFlags;
+        auto marca = [&](int primeiro, int ultimo, const QVariant& valor) -> QString {
+            switch (regra) {
+            case Flags::Repeated:
+                return texto(valor);
+            case Flags::UpToEndMonth:
+                return em >= primeiro ? texto(valor) : QStringLiteral("0");
+            case Flags::OverlapAlwaysZero:
+            case Flags::Overlap:
+                break;
+            }
+            if (sm <= ultimo && em >= primeiro)
+                return texto(valor);
+            return regra == Flags::Overlap && valor.isNull() ? QString() : QStringLiteral("0");
+        };
         QString trimestres, meses;
         for (int t = 1; t <= 4; ++t)
-            trimestres += (sm <= 3 * t && em >= 3 * t - 2) ? texto(formaTribPer) : QStringLiteral("0");
-        for (int m = 1; m <= 12; ++m) {
-            if (sm <= m && m <= em)
-                meses += texto(mesBalRed);
-            else if (!mesBalRed.isNull())
-                meses += QLatin1Char('0');
-        }
+            trimestres += regra == Flags::Overlap ? ((sm <= 3 * t && em >= 3 * t - 2) ? texto(formaTribPer)
+                                                                                     : QStringLiteral("0"))
+                                                  : marca(3 * t - 2, 3 * t, formaTribPer);
+        for (int m = 1; m <= 12; ++m)
+            meses += marca(m, m, mesBalRed);
         const QVariant forma = q0010.value("ECF_FORMA_TRIBUTACAO");
-        static const QList<int> semCriterioReceita = {1, 2, 6, 8, 9};
-        const QVariant criterio = (!forma.isNull() && !semCriterioReceita.contains(forma.toInt()))
-                                      ? q0010.value("ECF_IND_REC_RECEITA") : QVariant();
-        escreve({"0010", " ", q0010.value("ECF_OPT_REFIS"), forma, q0010.value("ECF_FORMA_APURACAO"),
-                 q0010.value("ECF_COD_QUALIF_PJ"), trimestres, meses, q0010.value("ECF_TIP_ESC_PRE"), " ", " ",
-                 " ", criterio},
-                "0010");
+        Linha l = {"0010", " ", q0010.value("ECF_OPT_REFIS")};
+        if (m_regras.optPaes)
+            l << q0010.value("ECF_OPT_PAES");
+        l << forma << q0010.value("ECF_FORMA_APURACAO") << q0010.value("ECF_COD_QUALIF_PJ") << trimestres << meses
+          << q0010.value("ECF_TIP_ESC_PRE") << " " << " " << " ";
+        if (m_regras.rttFcont) {
+            // RTT for the taxation forms 1 to 4; FCONT blank when RTT is the layout's value.
+            const int f = forma.isNull() ? 0 : forma.toInt();
+            const QVariant rtt = q0010.value("ECF_OPT_EXT_RTT");
+            l << (f >= 1 && f <= 4 ? rtt : QVariant(" "));
+            l << (texto(rtt) == m_regras.fcontBlankWhenRtt ? QVariant(" ") : q0010.value("ECF_DIF_FCONT"));
+        }
+        if (m_regras.revenueCriterion) {
+            static const QList<int> semCriterioReceita = {1, 2, 6, 8, 9};
+            l << ((!forma.isNull() && !semCriterioReceita.contains(forma.toInt())) ? q0010.value("ECF_IND_REC_RECEITA")
+                                                                                    : QVariant());
+        }
+        escreve(l, "0010");
     }
     q0010.close();
 
     // 0020: the questionnaire.
-    db::Query q0020(
-        "SELECT '0020' AS REG, ECF_IND_ALIQ_CSLL, ECF_IND_QTE_SCP, ECF_IND_ADM_FUN_CLU, ECF_IND_PART_CONS,\n"
-        "       ECF_IND_OP_EXT, ECF_IND_OP_VINC, ECF_IND_PJ_ENQUAD, ECF_IND_PART_EXT, ECF_IND_ATIV_RURAL,\n"
-        "       ECF_IND_LUC_EXP, ECF_IND_RED_ISEN, ECF_IND_FIN, ECF_IND_PART_COLIG, ECF_IND_REC_EXT,\n"
-        "       ECF_IND_ATIV_EXT, ECF_IND_PGTO_EXT, ECF_IND_ECOM_TI, ECF_IND_ROY_REC, ECF_IND_ROY_PAG,\n"
-        "       ECF_IND_REND_SERV, ECF_IND_PGTO_REM, ECF_IND_INOV_TEC, ECF_IND_CAP_INF, ECF_IND_PJ_HAB,\n"
-        "       ECF_IND_POLO_AM, ECF_IND_ZON_EXP, ECF_IND_AREA_COM, 'N' AS IND_PAIS_A_PAIS, 'N' AS IND_DEREX,\n"
-        "       '#FIM#' AS DELIMITADOR_FIM\n"
-        "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
-        m_conn);
+    // Layouts up to 0006 ask about electoral donations, sales to exporters and commercial exporters;
+    // IND_PAIS_A_PAIS comes with 0003, IND_DEREX with 0004.
+    const bool antigo = m_regras.oldQuestionnaire;
+    const QString questionario =
+        QStringList{"ECF_IND_ALIQ_CSLL", "ECF_IND_QTE_SCP", "ECF_IND_ADM_FUN_CLU", "ECF_IND_PART_CONS",
+                    "ECF_IND_OP_EXT", "ECF_IND_OP_VINC", "ECF_IND_PJ_ENQUAD", "ECF_IND_PART_EXT",
+                    "ECF_IND_ATIV_RURAL", "ECF_IND_LUC_EXP", "ECF_IND_RED_ISEN", "ECF_IND_FIN",
+                    antigo ? "ECF_IND_DOA_ELEIT" : "", "ECF_IND_PART_COLIG", antigo ? "ECF_IND_VEND_EXP" : "",
+                    "ECF_IND_REC_EXT", "ECF_IND_ATIV_EXT", antigo ? "ECF_IND_COM_EXP" : "", "ECF_IND_PGTO_EXT",
+                    "ECF_IND_ECOM_TI", "ECF_IND_ROY_REC", "ECF_IND_ROY_PAG", "ECF_IND_REND_SERV",
+                    "ECF_IND_PGTO_REM", "ECF_IND_INOV_TEC", "ECF_IND_CAP_INF", "ECF_IND_PJ_HAB",
+                    "ECF_IND_POLO_AM", "ECF_IND_ZON_EXP", "ECF_IND_AREA_COM",
+                    m_regras.countryByCountry ? "'N' AS IND_PAIS_A_PAIS" : "",
+                    m_regras.derex ? "'N' AS IND_DEREX" : ""}
+            .filter(QRegularExpression(".+"))
+            .join(", ");
+    db::Query q0020("SELECT '0020' AS REG, " + questionario + ",\n"
+                    "       '#FIM#' AS DELIMITADOR_FIM\n"
+                    "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL",
+                    m_conn);
     q0020.bind("ID_APURACAO_CONTABIL", m_idApuracao);
     escreveLinhas(q0020, "0020");
 
@@ -266,7 +328,8 @@ void TF_ExportacaoECF_9::bloco0()
         " WHERE ID_APURACAO_CONTABIL = :ID_APURACAO_CONTABIL AND ECF_IND_PJ_HAB = 'S'",
         m_conn);
     q0021.bind("ID_APURACAO_CONTABIL", m_idApuracao);
-    escreveLinhas(q0021, "0021");
+    if (m_regras.specialRegimes)
+        escreveLinhas(q0021, "0021");
 
     // 0030: the company's address.
     db::Query q0030(
@@ -309,7 +372,9 @@ void TF_ExportacaoECF_9::bloco0()
                 continue;
             const QVariant qualif = q0930.value(p + "_COD_QUALIF");
             QStringList l = {"0930", textoCampo(q0930.value(p + "_NOME")), textoCampo(q0930.value(p + "_CNPJ_CPF")),
-                             qualif.isNull() ? QString() : textoCampo(qualif).rightJustified(3, QLatin1Char('0')),
+                             qualif.isNull() || !m_regras.paddedQualification
+                                 ? textoCampo(qualif)
+                                 : textoCampo(qualif).rightJustified(3, QLatin1Char('0')),
                              textoCampo(q0930.value(p + "_CRC")), textoCampo(q0930.value(p + "_EMAIL")),
                              textoCampo(q0930.value(p + "_FONE"))};
             if (!assinantes.contains(l))
@@ -333,7 +398,10 @@ void TF_ExportacaoECF_9::bloco0()
 
 void TF_ExportacaoECF_9::blocosVWY()
 {
-    for (const char* bloco : {"V", "W", "Y"}) {
+    for (const auto& [bloco, escrito] : {std::pair{"V", m_regras.blockV}, std::pair{"W", m_regras.blockW},
+                                         std::pair{"Y", m_regras.blockY}}) {
+        if (!escrito)
+            continue;
         const QString b = QString::fromLatin1(bloco);
         escreve({b + "001", 1}, b + "001");
         m_arq->closeBlock(b + "990");

@@ -1,10 +1,11 @@
 #pragma once
 // The ECF generator of layout 0009: turns one closed accounting closing into the SPED ECF file
 // (blocks 0, J, K, L, M, V, W, Y and 9). It never shows a window; the closing's ECF action and the
-// command line call GerarArquivoECF.
+// command line call GerarArquivoECF. The generators of the earlier layouts (GeradoresEcf.h) are
+// this one with their layout's rules (LayoutRules.h).
 #include "EscreveLinhaDelimitada.h"
+#include "LayoutRules.h"
 #include "sped/RecordWriter.h"
-#include "EscreveLinhaDelimitada.h"
 #include "PeriodosApuracao.h"
 #include "platform/db/Connection.h"
 
@@ -33,6 +34,7 @@ struct LinhaMestre {
     QVariant formaTributacao;  // 1..9
     QString tipEscPre;
     QString justificativa;     // ECF_JUSTITICATIVA_DIFERENCA: K915/K935 are written when not empty
+    const LayoutRules* regras = nullptr;  // the layout's period bounds
 
     ParametrosPeriodo periodos() const;
     bool tributacaoReal() const { return formaTribPer == QLatin1String("R") || formaTribPer == QLatin1String("E"); }
@@ -41,7 +43,10 @@ struct LinhaMestre {
 class TF_ExportacaoECF_9 {
 public:
     explicit TF_ExportacaoECF_9(db::Connection& conn = db::Connection::dataBase());
-    ~TF_ExportacaoECF_9();
+    virtual ~TF_ExportacaoECF_9();
+
+    // The layout this generator writes ("0009").
+    const QString& versao() const { return m_regras.version; }
 
     // Writes the whole file of the closing `IdApuracao` of company `CodigoEmpresa` at `Arquivo`.
     // The file replaces an earlier one only when the run is complete; any failure raises its
@@ -59,6 +64,11 @@ public:
     // Lines of the file of the last run.
     int totalLinhas() const { return m_totalLinhas; }
 
+protected:
+    // The generator of an earlier layout ("0001" .. "0008"): the frame of 0009 with that layout's
+    // rules and record table.
+    TF_ExportacaoECF_9(const QString& versao, db::Connection& conn);
+
 private:
     // The closing, its company and the company's postal code with its city, without which the file
     // has no record 0000: refused (RecusaEcf) with what is missing and where to mend it, before
@@ -73,6 +83,10 @@ private:
     void blocoL();
     void blocoM();
     void blocosVWY();
+    // The closing-entry date of a period: the end of the first year-end closing found in it.
+    QDate dataEncerramento(const QDate& inicio, const QDate& fim);
+    // The unmapped accounts named as a referential code (L100 TIPO "S" of layouts up to 0006).
+    void linhasL100SemMapeamento(const QDate& d1, const QDate& d2, QVector<Linha>& out);
 
     // Writes one line of record `registro` (count 0, "|", type 1) and counts it.
     void escreve(const Linha& linha, const QString& registro);
@@ -81,6 +95,7 @@ private:
     void avisa(const QString& texto);
 
     db::Connection& m_conn;
+    const LayoutRules& m_regras;
     sped::RecordWriter* m_arq = nullptr;
     int m_totalLinhas = 0;
     LinhaMestre m_mestre;

@@ -1,4 +1,6 @@
-// The ECF layouts of the registry: the record table of layout 0009 as the generator writes it.
+// The ECF layouts of the registry: the record table of layout 0009 as the generator writes it, and
+// each earlier layout (0008 back to 0001) as its differences from the next newer one. The
+// generator's own differences between the layouts are in src/ecf/LayoutRules.cpp.
 #include "LayoutsEcf.h"
 
 namespace sped::detail {
@@ -86,12 +88,67 @@ Layout ecf0009()
          ecfRecord("9999", "QTD_LIN")});
 }
 
+QStringList fieldNames(const char* fields)
+{
+    return QString::fromLatin1(fields).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 std::vector<Layout> ecfLayouts()
 {
     std::vector<Layout> l;
     l.push_back(ecf0009().generatedHere(true));
+    // 0008 (2021): no special-regime record 0021 and no cost composition L210 are written.
+    l.push_back(l.back().earlier("0008", 2021, 2021).without({"0021", "L210"}));
+    // 0007 (2020): the same records.
+    l.push_back(l.back().earlier("0007", 2020, 2020));
+    // 0006 (2019): 0010 with the PAES option, the older questionnaire of 0020, block M without the
+    // e-LACS lines.
+    const char* questionario0006 =
+        "ECF_IND_ALIQ_CSLL ECF_IND_QTE_SCP ECF_IND_ADM_FUN_CLU ECF_IND_PART_CONS ECF_IND_OP_EXT ECF_IND_OP_VINC "
+        "ECF_IND_PJ_ENQUAD ECF_IND_PART_EXT ECF_IND_ATIV_RURAL ECF_IND_LUC_EXP ECF_IND_RED_ISEN ECF_IND_FIN "
+        "ECF_IND_DOA_ELEIT ECF_IND_PART_COLIG ECF_IND_VEND_EXP ECF_IND_REC_EXT ECF_IND_ATIV_EXT ECF_IND_COM_EXP "
+        "ECF_IND_PGTO_EXT ECF_IND_ECOM_TI ECF_IND_ROY_REC ECF_IND_ROY_PAG ECF_IND_REND_SERV ECF_IND_PGTO_REM "
+        "ECF_IND_INOV_TEC ECF_IND_CAP_INF ECF_IND_PJ_HAB ECF_IND_POLO_AM ECF_IND_ZON_EXP ECF_IND_AREA_COM";
+    l.push_back(l.back()
+                    .earlier("0006", 2019, 2019)
+                    .withFields("0010", fieldNames("HASH_ECF_ANTERIOR ECF_OPT_REFIS ECF_OPT_PAES ECF_FORMA_TRIBUTACAO "
+                                                   "ECF_FORMA_APURACAO ECF_COD_QUALIF_PJ ECF_FORMA_TRIB_PER "
+                                                   "ECF_MES_BAL_RED ECF_TIP_ESC_PRE TIP_ENT FORMA_APUR_I APUR_CSLL "
+                                                   "ECF_IND_REC_RECEITA"))
+                    .withFields("0020", fieldNames(questionario0006) << "IND_PAIS_A_PAIS" << "IND_DEREX")
+                    .without({"M350", "M355", "M360", "M362"}));
+    // 0005 (2018): no block M.
+    l.push_back(l.back()
+                    .earlier("0005", 2018, 2018)
+                    .without({"M001", "M010", "M030", "M300", "M305", "M310", "M312", "M990"}));
+    // 0004 (2017): K156 and L100 without the movements, no K915 / K935, no block Y.
+    l.push_back(l.back()
+                    .earlier("0004", 2017, 2017)
+                    .withFields("K156", fieldNames("COD_CTA_REF VL_SLD_FIN IND_VL_SLD_FIN"))
+                    .withFields("L100", fieldNames("CODIGO DESCRICAO TIPO NIVEL COD_NAT COD_CTA_SUP VAL_CTA_REF_INI "
+                                                   "IND_VAL_CTA_REF_INI VAL_CTA_REF_FIN IND_VAL_CTA_REF_FIN"))
+                    .without({"K915", "K935", "Y001", "Y990"}));
+    // 0003 (2016): no IND_DEREX, no block V.
+    l.push_back(l.back()
+                    .earlier("0003", 2016, 2016)
+                    .withFields("0020", fieldNames(questionario0006) << "IND_PAIS_A_PAIS")
+                    .without({"V001", "V990"}));
+    // 0002 (2015): 0010 with the RTT and FCONT indicators instead of the revenue criterion, no
+    // IND_PAIS_A_PAIS, no block W.
+    l.push_back(l.back()
+                    .earlier("0002", 2015, 2015)
+                    .withFields("0010", fieldNames("HASH_ECF_ANTERIOR ECF_OPT_REFIS ECF_OPT_PAES ECF_FORMA_TRIBUTACAO "
+                                                   "ECF_FORMA_APURACAO ECF_COD_QUALIF_PJ ECF_FORMA_TRIB_PER "
+                                                   "ECF_MES_BAL_RED ECF_TIP_ESC_PRE TIP_ENT FORMA_APUR_I APURT_CSLL "
+                                                   "ECF_OPT_EXT_RTT ECF_DIF_FCONT"))
+                    .withFields("0020", fieldNames(questionario0006))
+                    .without({"W001", "W990"}));
+    // 0001 (2014): the same records.
+    l.push_back(l.back().earlier("0001", 2014, 2014));
+    for (Layout& x : l)
+        x.generatedHere(true);
     return l;
 }
 
