@@ -26,5 +26,6 @@ bool parseOptions(QCommandLineParser& parser, const QString& command, const QStr
 int comBanco(const QString& dbSpec, const QString& nome, const std::function<int(db::Connection&)>& trabalho);
 int cmdEcd(const QStringList& args);      // apuracao ecd --db DB --apuracao ID --saida FILE [...]
 int cmdEcf(const QStringList& args);      // apuracao ecf --db DB --apuracao ID --saida FILE
+int cmdVerificar(const QStringList& args); // apuracao verificar ARQUIVO [--tipo ECD|ECF] [--versao V]
 
 } // namespace app

@@ -21,6 +21,9 @@ const char* Ajuda =
     "         gera o arquivo do SPED ECD da apuração (que precisa estar fechada)\n"
     "  ecf    --db DB --apuracao ID --saida ARQUIVO\n"
     "         gera o arquivo do SPED ECF da apuração (que precisa estar fechada)\n"
+    "  verificar ARQUIVO [--tipo ECD|ECF] [--versao V]\n"
+    "         confere um arquivo do SPED ECD ou ECF com o leiaute e com a aritmética do livro\n"
+    "         (saída 0 sem erros, 1 com erros, 2 quando o arquivo não é do SPED)\n"
     "\n"
     "DB é o caminho de um arquivo SQLite ou uma URL postgresql://usuario@servidor/banco\n"
     "(soquete Unix: postgresql://usuario@/banco?host=/pasta). Sem --db: o banco da pasta de dados\n"
@@ -48,6 +51,8 @@ int main(int argc, char** argv)
         return app::cmdEcd(args);
     if (comando == "ecf")
         return app::cmdEcf(args);
+    if (comando == "verificar")
+        return app::cmdVerificar(args);
     std::fprintf(stderr, "Comando desconhecido: %s. Use \"apuracao --help\".\n", argv[1]);
     return 2;
 }

@@ -1,0 +1,62 @@
+#pragma once
+// The checker of SPED ECD and ECF files: reads a file once, front to back, and lists what the
+// authority's validation program would refuse, each problem with its line, its record and the
+// name of the layout manual's rule. Memory grows with the accounts and record types of the book,
+// never with its lines.
+//
+// What is checked, rule by rule, is told in docs/verificar.md.
+#include "sped/GenerationRun.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace check {
+
+enum class Severity { Error, Warning };
+
+struct Problem {
+    qint64 line = 0;     // physical line of the file (from 1); 0 for the file as a whole
+    QString record;      // "I155"; empty for the file as a whole
+    QString message;
+    QString rule;        // the manual's rule name ("REGRA_...")
+    Severity severity = Severity::Error;
+};
+
+struct Options {
+    std::optional<sped::Book> book;  // otherwise from record 0000 (LECD / LECF)
+    QString version;                 // otherwise from I010 (ECD) or 0000 (ECF)
+    QString dataDir;                 // the dynamic tables (m300a.csv, ...); empty: the program's
+    int keepPerRule = 200;           // problems kept per rule; the others are only counted
+    // Receives every kept problem as soon as it is found (the command line prints as it goes).
+    std::function<void(const Problem&)> onProblem;
+};
+
+struct Report {
+    bool readable = true;   // false: not a SPED file this checker can read (see `fatal`)
+    QString fatal;
+    sped::Book book = sped::Book::ECD;
+    QString version;
+    qint64 lines = 0;       // physical lines read
+    int errors = 0;
+    int warnings = 0;
+    std::vector<Problem> problems;     // in file order within each rule's share
+    QHash<QString, int> notKept;       // per rule, problems found beyond keepPerRule
+
+    int problemCount() const { return errors + warnings; }
+};
+
+// Checks the file; never throws for what is in the file (an unreadable file gives readable=false).
+Report checkFile(const QString& path, const Options& options = {});
+
+// "linha 12: I155: message [RULE]" (warnings say so before the message).
+QString problemLine(const Problem& p);
+// "2 erros e 1 advertência em 14.223 linhas (ECD, leiaute 9.00)."
+QString summary(const Report& r);
+// The report as text: one problem per line, the rules' omitted counts, then the summary.
+QString reportText(const Report& r);
+
+} // namespace check

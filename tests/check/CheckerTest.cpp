@@ -1,0 +1,316 @@
+// The file checker: the demonstration's books check clean on both databases, and each way of
+// spoiling a small book is found with the rule that names it.
+#include "check/Checker.h"
+#include "ecd/AcaoEcd.h"
+#include "ecf/AcaoEcf.h"
+#include "platform/hostdb/Demo.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string describe(const check::Report& r)
+{
+    return check::reportText(r).toStdString();
+}
+
+// ---- The demonstration's books ----
+
+class DemoBooksCheck : public testsupport::DbTest {};
+
+TEST_P(DemoBooksCheck, GeneratedBooksHaveNoProblems)
+{
+    hostdb::buildDemo(conn());
+    QTemporaryDir dir;
+    const QString ecd1 = dir.filePath("ECD1.txt"), ecd3 = dir.filePath("ECD3.txt"), ecf1 = dir.filePath("ECF1.txt");
+    ecd::AcaoEcd(conn()).gerar(hostdb::demo::ApuracaoFechada2022, ecd1);
+    ecd::AcaoEcd(conn()).gerar(hostdb::demo::ApuracaoConsolidada2022, ecd3);
+    ASSERT_EQ(ecf::AcaoEcf().gerar(hostdb::demo::ApuracaoFechada2022, ecf1).situacao, ecf::AcaoEcf::Situacao::Gerado);
+
+    for (const QString& path : {ecd1, ecd3, ecf1}) {
+        const check::Report r = check::checkFile(path);
+        ASSERT_TRUE(r.readable) << r.fatal.toStdString();
+        EXPECT_EQ(r.problemCount(), 0) << path.toStdString() << "\n" << describe(r);
+        EXPECT_GT(r.lines, 1000);
+    }
+    // The consolidated book reaches its K300 lines (the eliminations are checked, not skipped).
+    QFile f(ecd3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\r\n|K300|"));
+}
+
+APURACAO_DB_TESTS(DemoBooksCheck);
+
+// ---- Small books, spoiled one way at a time ----
+
+// Block closings, block 9 and the book's line counts ("{N}") filled from the lines themselves.
+// The ECF's 9900 lines carry two more fields (VERSAO, ID_TAB_DIN), left empty.
+QByteArray finishBook(QList<QByteArray> body, bool ecf = false)
+{
+    const QByteArray tail = ecf ? "||" : "";
+    QMap<char, int> perBlock;
+    QList<QByteArray> order;
+    QMap<QByteArray, int> perRecord;
+    for (const QByteArray& l : body) {
+        const QByteArray reg = l.mid(1, 4);
+        ++perBlock[reg[0]];
+        if (!perRecord.contains(reg))
+            order << reg;
+        ++perRecord[reg];
+    }
+    for (QByteArray& l : body)
+        if (l.endsWith("990|?|"))
+            l.replace("?", QByteArray::number(perBlock[l[1]]));
+    const int types = int(order.size());
+    QList<QByteArray> nine = {"|9001|0|"};
+    for (const QByteArray& reg : order)
+        nine << "|9900|" + reg + "|" + QByteArray::number(perRecord[reg]) + "|" + tail;
+    nine << "|9900|9001|1|" + tail << "|9900|9900|" + QByteArray::number(types + 4) + "|" + tail
+         << "|9900|9990|1|" + tail << "|9900|9999|1|" + tail;
+    nine << "|9990|" + QByteArray::number(nine.size() + 2) + "|";
+    const int total = int(body.size() + nine.size()) + 1;
+    nine << "|9999|" + QByteArray::number(total) + "|";
+    QByteArray out;
+    for (QByteArray l : body + nine)
+        out += l.replace("{N}", QByteArray::number(total)) + "\r\n";
+    return out;
+}
+
+// Two accounts, two months, two entries, a balance sheet: figures to check with a pencil.
+QByteArray smallEcd()
+{
+    return finishBook({
+        "|0000|LECD|01012022|31122022|EMPRESA TESTE LTDA|12345678000195|SP||3550308|||0|0|0||0|0||N|N|0|0|1|",
+        "|0001|0|",
+        "|0990|?|",
+        "|I001|0|",
+        "|I010|G|9.00|",
+        "|I030|TERMO DE ABERTURA|1|DIARIO|{N}|EMPRESA TESTE LTDA|35212345678|12345678000195|15032010||SAO PAULO|31122022|",
+        "|I050|01012022|01|S|1|1||ATIVO|",
+        "|I050|01012022|01|A|2|1.01|1|CAIXA|",
+        "|I050|01012022|02|S|1|2||PASSIVO|",
+        "|I050|01012022|02|A|2|2.01|2|FORNECEDORES|",
+        "|I150|01012022|31012022|",
+        "|I155|1.01||100,00|D|50,00|0|150,00|D|",
+        "|I155|2.01||100,00|C|0|50,00|150,00|C|",
+        "|I150|01022022|28022022|",
+        "|I155|1.01||150,00|D|0|20,00|130,00|D|",
+        "|I155|2.01||150,00|C|20,00|0|130,00|C|",
+        "|I200|1|10012022|50,00|N||",
+        "|I250|1.01||50,00|D|||Compra a prazo||",
+        "|I250|2.01||50,00|C|||Compra a prazo||",
+        "|I200|2|15022022|20,00|N||",
+        "|I250|2.01||20,00|D|||Pagamento||",
+        "|I250|1.01||20,00|C|||Pagamento||",
+        "|I990|?|",
+        "|J001|0|",
+        "|J005|01012022|31122022|1||",
+        "|J100|1|T|1||A|ATIVO|100,00|D|130,00|D||",
+        "|J100|1.01|D|2|1|A|CAIXA|100,00|D|130,00|D||",
+        "|J100|2|T|1||P|PASSIVO|100,00|C|130,00|C||",
+        "|J100|2.01|D|2|2|P|FORNECEDORES|100,00|C|130,00|C||",
+        "|J900|TERMO DE ENCERRAMENTO|1|DIARIO|EMPRESA TESTE LTDA|{N}|01012022|31122022|",
+        "|J930|FULANO DE TAL|12345678909|Contador|900|1SP123456|||SP|SP/2022/1|31122022|N|",
+        "|J990|?|",
+        "|K001|0|",
+        "|K030|01012022|31122022|",
+        "|K300|1.01|130,00|D|30,00|D|100,00|D|",
+        "|K990|?|",
+    });
+}
+
+// A year's e-LALUR: the profit from L300, one addition, the computed lines 93, 168 and 169.
+QByteArray smallEcf()
+{
+    return finishBook({
+        "|0000|LECF|0009|12345678000195|EMPRESA TESTE LTDA|0|0|||01012022|31122022|N||0||",
+        "|0001|0|",
+        "|0990|?|",
+        "|L001|0|",
+        "|L030|01012022|31122022|A00|",
+        "|L300|3.01.01.01.01.01|Receita|A|6|04||1000|C|",
+        "|L300|3.02.01.01.01.01|CSLL|A|6|04||90|D|",
+        "|L990|?|",
+        "|M001|0|",
+        "|M030|01012022|31122022|A00|",
+        "|M300|2|Lucro Liquido Antes do IRPJ|L|4|910||",
+        "|M300|9|CSLL|A|4|90||",
+        "|M300|93|SOMA DAS ADICOES|A|4|90||",
+        "|M300|168|SOMA DAS EXCLUSOES|E|4|0||",
+        "|M300|169|LUCRO REAL ANTES DA COMPENSACAO|L|4|1000||",
+        "|M990|?|",
+    }, true);
+}
+
+check::Report checkBytes(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("LIVRO.txt");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    return check::checkFile(path);
+}
+
+TEST(SmallBooks, CheckCleanAsWritten)
+{
+    for (const QByteArray& book : {smallEcd(), smallEcf()}) {
+        const check::Report r = checkBytes(book);
+        ASSERT_TRUE(r.readable) << r.fatal.toStdString();
+        EXPECT_EQ(r.problemCount(), 0) << describe(r);
+    }
+}
+
+struct Spoil {
+    const char* name;
+    bool ecf;
+    const char* line;         // a whole line of the small book
+    const char* replacement;  // "" removes the line
+    const char* rule;
+};
+
+const Spoil spoils[] = {
+    // A changed value.
+    {"ChangedMonthDebits", false, "|I155|1.01||100,00|D|50,00|0|150,00|D|", "|I155|1.01||100,00|D|60,00|0|160,00|D|",
+     "REGRA_VALIDACAO_VALOR_DEB"},
+    {"ChangedMonthCredits", false, "|I155|2.01||150,00|C|20,00|0|130,00|C|", "|I155|2.01||150,00|C|20,00|5,00|125,00|C|",
+     "REGRA_VALIDACAO_VALOR_CRED"},
+    {"ClosingBalanceNotOpeningPlusMovement", false, "|I155|1.01||150,00|D|0|20,00|130,00|D|",
+     "|I155|1.01||150,00|D|0|20,00|140,00|D|", "REGRA_SALDO_FINAL"},
+    {"OpeningBalanceNotLastClosing", false, "|I155|2.01||150,00|C|20,00|0|130,00|C|",
+     "|I155|2.01||140,00|C|10,00|0|130,00|C|", "REGRA_SALDO_INICIAL"},
+    {"MonthDebitsNotCredits", false, "|I155|2.01||100,00|C|0|50,00|150,00|C|", "|I155|2.01||100,00|C|0|40,00|140,00|C|",
+     "REGRA_DEB_IGUAL_CRED"},
+    {"AssetsNotLiabilities", false, "|J100|2.01|D|2|2|P|FORNECEDORES|100,00|C|130,00|C||",
+     "|J100|2.01|D|2|2|P|FORNECEDORES|100,00|C|120,00|C||", "REGRA_ATIVO_IGUAL_PASSIVO"},
+    {"SyntheticLineNotSumOfChildren", false, "|J100|1|T|1||A|ATIVO|100,00|D|130,00|D||",
+     "|J100|1|T|1||A|ATIVO|100,00|D|131,00|D||", "REGRA_SOMA_AGLUTINACAO"},
+    {"ConsolidatedNotAggregatedLessEliminated", false, "|K300|1.01|130,00|D|30,00|D|100,00|D|",
+     "|K300|1.01|130,00|D|30,00|C|100,00|D|", "REGRA_VALOR_CONSOLIDADO"},
+    // An unbalanced entry.
+    {"EntryDebitsNotItsValue", false, "|I250|1.01||50,00|D|||Compra a prazo||", "|I250|1.01||45,00|D|||Compra a prazo||",
+     "REGRA_VALOR_LCTO_DEB"},
+    {"EntryCreditsNotItsValue", false, "|I200|2|15022022|20,00|N||", "|I200|2|15022022|25,00|N||",
+     "REGRA_VALOR_LCTO_CRED"},
+    // A removed line.
+    {"RemovedItem", false, "|I250|1.01||20,00|C|||Pagamento||", "", "REGRA_VALOR_LCTO_CRED"},
+    {"RemovedLineLeavesFileCountWrong", false, "|I050|01012022|02|A|2|2.01|2|FORNECEDORES|", "", "REGRA_QTD_LIN_ARQ"},
+    {"RemovedLineLeavesBlockCountWrong", false, "|I050|01012022|02|A|2|2.01|2|FORNECEDORES|", "",
+     "REGRA_QTD_LIN_BLOCO"},
+    {"RemovedLineLeavesRecordCountWrong", false, "|I050|01012022|02|A|2|2.01|2|FORNECEDORES|", "",
+     "REGRA_QTD_REG_BLC"},
+    {"RemovedRequiredRecord", false, "|J900|TERMO DE ENCERRAMENTO|1|DIARIO|EMPRESA TESTE LTDA|{N}|01012022|31122022|",
+     "", "REGRA_REGISTRO_OBRIGATORIO"},
+    // A wrong count.
+    {"WrongBookLineCount", false,
+     "|I030|TERMO DE ABERTURA|1|DIARIO|{N}|EMPRESA TESTE LTDA|35212345678|12345678000195|15032010||SAO PAULO|31122022|",
+     "|I030|TERMO DE ABERTURA|1|DIARIO|47|EMPRESA TESTE LTDA|35212345678|12345678000195|15032010||SAO PAULO|31122022|",
+     "REGRA_QTD_LIN_LIVRO"},
+    {"WrongBlockCount", false, "|0990|?|", "|0990|4|", "REGRA_QTD_LIN_BLOCO"},
+    {"WrongRecordTypeCount", false, "|9900|I155|4|", "|9900|I155|5|", "REGRA_QTD_REG_BLC"},
+    {"RecordTypeWithout9900", false, "|9900|I155|4|", "", "REGRA_REGISTRO_SEM_9900"},
+    // A field against the layout.
+    {"InvalidDate", false, "|I150|01022022|28022022|", "|I150|01022022|30022022|", "REGRA_DATA_INVALIDA"},
+    {"ValueOutsideClosedList", false, "|I200|1|10012022|50,00|N||", "|I200|1|10012022|50,00|Z||",
+     "REGRA_VALORES_VALIDOS"},
+    {"RequiredFieldEmpty", false, "|I050|01012022|01|A|2|1.01|1|CAIXA|", "|I050|01012022|01|A|2|1.01|1||",
+     "REGRA_CAMPO_OBRIGATORIO"},
+    {"ThreeDecimals", false, "|J100|1.01|D|2|1|A|CAIXA|100,00|D|130,00|D||", "|J100|1.01|D|2|1|A|CAIXA|100,00|D|130,000|D||",
+     "REGRA_CASAS_DECIMAIS"},
+    {"NotANumber", false, "|I155|1.01||100,00|D|50,00|0|150,00|D|", "|I155|1.01||100.00|D|50,00|0|150,00|D|",
+     "REGRA_TIPO_CAMPO"},
+    {"WrongSize", false, "|0000|LECD|01012022|31122022|EMPRESA TESTE LTDA|12345678000195|SP||3550308|||0|0|0||0|0||N|N|0|0|1|",
+     "|0000|LECD|01012022|31122022|EMPRESA TESTE LTDA|1234567800019|SP||3550308|||0|0|0||0|0||N|N|0|0|1|",
+     "REGRA_TAMANHO_CAMPO"},
+    {"ExtraField", false, "|I010|G|9.00|", "|I010|G|9.00|X|", "REGRA_QTD_CAMPOS"},
+    {"UnknownRecord", false, "|I010|G|9.00|", "|I010|G|9.00|\r\n|I099|X|", "REGRA_REGISTRO_DESCONHECIDO"},
+    // Order and hierarchy.
+    {"ItemWithoutEntry", false, "|I150|01012022|31012022|", "|I250|1.01||50,00|D|||x||\r\n|I150|01012022|31012022|",
+     "REGRA_HIERARQUIA"},
+    {"RecordOutOfOrder", false, "|I155|2.01||150,00|C|20,00|0|130,00|C|",
+     "|I155|2.01||150,00|C|20,00|0|130,00|C|\r\n|I075|001|Historico|", "REGRA_ORDEM_REGISTRO"},
+    {"OnceOnlyRecordTwice", false, "|I010|G|9.00|", "|I010|G|9.00|\r\n|I010|G|9.00|", "REGRA_OCORRENCIA_UNITARIA_ARQ"},
+    // Encoding and line ends.
+    {"Utf8Text", false, "|I050|01012022|01|S|1|1||ATIVO|", "|I050|01012022|01|S|1|1||ATIVO CIRCULA\xC3\x87\xC3\x83O|",
+     "REGRA_CODIFICACAO"},
+    {"LineFeedOnly", false, "|I050|01012022|01|S|1|1||ATIVO|", "|I050|01012022|01|S|1|1||ATIVO|\n|I001|0|",
+     "REGRA_FIM_DE_LINHA"},
+    // A wrong computed line and the dynamic tables' line kinds (ECF).
+    {"WrongComputedLine", true, "|M300|169|LUCRO REAL ANTES DA COMPENSACAO|L|4|1000||",
+     "|M300|169|LUCRO REAL ANTES DA COMPENSACAO|L|4|1100||", "REGRA_LINHA_CALCULADA"},
+    {"ProfitNotFromStatement", true, "|M300|2|Lucro Liquido Antes do IRPJ|L|4|910||",
+     "|M300|2|Lucro Liquido Antes do IRPJ|L|4|900||", "REGRA_LINHA_CALCULADA"},
+    {"WrongEntryKind", true, "|M300|9|CSLL|A|4|90||", "|M300|9|CSLL|E|4|90||", "REGRA_TIPO_LANCAMENTO"},
+    {"HeadingLineWritten", true, "|M300|2|Lucro Liquido Antes do IRPJ|L|4|910||",
+     "|M300|1|ATIVIDADE GERAL|L|4|||\r\n|M300|2|Lucro Liquido Antes do IRPJ|L|4|910||", "REGRA_LINHA_ROTULO"},
+    {"CodeNotInTable", true, "|M300|9|CSLL|A|4|90||", "|M300|9|CSLL|A|4|90||\r\n|M300|9.99|Outra|A|4|||",
+     "REGRA_CODIGO_TABELA_DINAMICA"},
+};
+
+class SpoiledBook : public ::testing::TestWithParam<Spoil> {};
+
+TEST_P(SpoiledBook, IsFoundWithItsRule)
+{
+    const Spoil& s = GetParam();
+    QByteArray book = s.ecf ? smallEcf() : smallEcd();
+    // The lines of the finished book: placeholders in the table refer to the lines as written.
+    QByteArray line = s.line;
+    QByteArray target;
+    for (const QByteArray& l : book.split('\n')) {
+        const QByteArray text = l.endsWith('\r') ? l.chopped(1) : l;
+        if (line.contains("{N}") || line.contains("?")) {
+            QByteArray pattern = line;
+            const qsizetype cut = std::min(pattern.indexOf("{N}") < 0 ? pattern.size() : pattern.indexOf("{N}"),
+                                           pattern.indexOf("?") < 0 ? pattern.size() : pattern.indexOf("?"));
+            if (text.startsWith(pattern.left(cut)) && !text.isEmpty()) {
+                target = text;
+                break;
+            }
+        } else if (text == line) {
+            target = text;
+            break;
+        }
+    }
+    ASSERT_FALSE(target.isEmpty()) << s.line;
+    QByteArray replacement = s.replacement;
+    const QByteArray from = target + "\r\n";
+    ASSERT_TRUE(book.contains(from));
+    book.replace(from, replacement.isEmpty() ? QByteArray() : replacement + "\r\n");
+
+    const check::Report r = checkBytes(book);
+    ASSERT_TRUE(r.readable) << r.fatal.toStdString();
+    EXPECT_GT(r.errors, 0);
+    bool found = false;
+    for (const check::Problem& p : r.problems)
+        found = found || p.rule == QString::fromLatin1(s.rule);
+    EXPECT_TRUE(found) << s.rule << " not among:\n" << describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, SpoiledBook, ::testing::ValuesIn(spoils),
+                         [](const ::testing::TestParamInfo<Spoil>& i) { return std::string(i.param.name); });
+
+// A file that is not a SPED book, or of a layout nobody knows, is not checked at all.
+TEST(UnreadableFiles, AreRefusedWithAReason)
+{
+    struct Case {
+        QByteArray bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nome;valor\r\n", "0000"},
+        {"|0000|LXYZ|01012022|31122022|\r\n", "LECD"},
+        {"|0000|LECF|0099|12345678000195|\r\n", "0099"},
+    };
+    for (const Case& c : cases) {
+        const check::Report r = checkBytes(c.bytes);
+        EXPECT_FALSE(r.readable) << c.bytes.constData();
+        EXPECT_TRUE(r.fatal.contains(QString::fromLatin1(c.why))) << r.fatal.toStdString();
+    }
+    EXPECT_FALSE(check::checkFile("/nonexistent/ECD.txt").readable);
+}
+
+} // namespace
