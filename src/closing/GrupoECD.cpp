@@ -3,6 +3,7 @@
 #include "closing/TF_ApuracaoContabil.h"
 #include "closing/TF_ApuracaoContabilDetalhe.h"
 #include "ecd/AcaoEcd.h"
+#include "ecd/TF_ExportacaoECD_Anteriores.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSaveFile>
 
 namespace closing {
 
@@ -300,13 +300,13 @@ void GrupoECD::btnExcluirTermoClick()
 const std::vector<GrupoECD::Gerador>& GrupoECD::Geradores()
 {
     static const std::vector<Gerador> tabela = {
-        {"1.00", "TF_exportacaoECD", "A", {}},
-        {"3.00", "TF_ExportacaoECD_30", "AC", {}},
-        {"4.00", "TF_ExportacaoECD_40", "AC", {}},
-        {"5.00", "TF_ExportacaoECD_50", "IAB", {}},
-        {"6.00", "TF_ExportacaoECD_60", "IAB", {}},
-        {"7.00", "TF_ExportacaoECD_70", "IAB", {}},
-        {"8.00", "TF_ExportacaoECD_80", "IAB", {}},
+        {"1.00", "TF_exportacaoECD", "A", [] { return new TF_exportacaoECD(); }},
+        {"3.00", "TF_ExportacaoECD_30", "AC", [] { return new TF_ExportacaoECD_30(); }},
+        {"4.00", "TF_ExportacaoECD_40", "AC", [] { return new TF_ExportacaoECD_40(); }},
+        {"5.00", "TF_ExportacaoECD_50", "IAB", [] { return new TF_ExportacaoECD_50(); }},
+        {"6.00", "TF_ExportacaoECD_60", "IAB", [] { return new TF_ExportacaoECD_60(); }},
+        {"7.00", "TF_ExportacaoECD_70", "IAB", [] { return new TF_ExportacaoECD_70(); }},
+        {"8.00", "TF_ExportacaoECD_80", "IAB", [] { return new TF_ExportacaoECD_80(); }},
         {"9.00", "TF_ExportacaoECD_90", "IAB", [] { return new TF_ExportacaoECD_90(); }},
     };
     return tabela;
@@ -418,17 +418,16 @@ void GrupoECD::btnExportarECDClick()
     }
     if (!m_janela.ApuracaoFechada(m_janela.IdApuracao()))
         return;
-    const QVariant arquivo = db::Query::scalar(
-        "SELECT ECD_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
-        {{"ID", m_janela.IdApuracao()}}, m_janela.Registro().connection());
-    if (arquivo.isNull()) {
+    db::Connection& conn = m_janela.Registro().connection();
+    const qint64 id = qint64(m_janela.IdApuracao());
+    if (!sped::hasStoredBook(conn, id, sped::Book::ECD)) {
         ui::Dialogs::warning(t("Não foi encontrado o arquivo gerado para a transmissão do SPED ECD!"), ui::Answer::Ok,
                              t(Caption));
         return;
     }
     // Never over the open database, a device or a folder.
     try {
-        sped::checkOutputPath(m_janela.Registro().connection(), caminho->text().trimmed());
+        sped::checkOutputPath(conn, caminho->text().trimmed());
     } catch (const db::Error& e) {
         ui::Dialogs::error(e.message(), ui::Answer::Ok, t(Caption));
         caminho->setFocus();
@@ -436,10 +435,7 @@ void GrupoECD::btnExportarECDClick()
     }
     // The stored file ends with its own line break; it is written back as generated, and replaces
     // the file at the path only once complete.
-    QSaveFile saida(caminho->text().trimmed());
-    const QByteArray bytes = arquivo.toByteArray();
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
-        throw db::Error(sped::fileErrorText(saida.fileName(), saida.errorString()));
+    sped::exportBook(conn, id, sped::Book::ECD, caminho->text().trimmed());
     ui::Dialogs::information(t("Arquivo Exportado com sucesso!"));
 }
 

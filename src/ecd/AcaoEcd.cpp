@@ -1,13 +1,11 @@
 #include "AcaoEcd.h"
 
-#include "platform/db/Cursor.h"
+#include "EcdLayouts.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "sped/GenerationRun.h"
 #include "sped/Layouts.h"
-
-#include <QFile>
 
 namespace ecd {
 
@@ -38,14 +36,21 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
     Resultado r;
     EcdInput in;
     {
-        db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL FROM APURACAO_CONTABIL\n"
-                    " WHERE ID_APURACAO_CONTABIL = :ID",
+        db::Query q("SELECT CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, ECD_FINALIDADE_ESCRITURACAO,\n"
+                    "       ECD_HASH_ESCRITU_SUBSTITUIDA, ECF_ECD_TIPO, ECF_ECD_COD_SCP\n"
+                    "  FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
                     m_conn);
         q.bind("ID", idApuracao);
         if (q.open()) {
             in.company = q.value("CODIGO_EMPRESA").toLongLong();
             in.first = q.value("DATA_INICIAL").toDate();
             in.last = q.value("DATA_FINAL").toDate();
+            // What the windows of layouts 4.00 and earlier receive: a substitute book is "1 -
+            // Substituta com NIRE", with the closing's hash of the replaced book.
+            in.finalidade = q.value("ECD_FINALIDADE_ESCRITURACAO").toInt() != 0 ? 1 : 0;
+            in.hash = q.value("ECD_HASH_ESCRITU_SUBSTITUIDA").toString();
+            in.tipoEcd = q.value("ECF_ECD_TIPO").toInt();
+            in.codScp = q.value("ECF_ECD_COD_SCP").toString();
             // The login may generate this company's book and stamp the closing, as in the window.
             sped::checkGenerationRights(m_conn, in.company);
         }
@@ -54,7 +59,7 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
     if (!sped::generatedLayout(sped::Book::ECD, r.versao))
         throw RecusaEcd(RecusaEcd::Motivo::VersaoIndisponivel,
                         QString("Nenhum arquivo gerado: o leiaute do SPED ECD do período é \"%1\"; "
-                                "esta versão do sistema gera somente o leiaute %2.")
+                                "esta versão do sistema gera os leiautes %2.")
                             .arg(r.versao, sped::generatedVersions(sped::Book::ECD).join(", ")));
 
     in.closingId = qint64(idApuracao);
@@ -69,7 +74,7 @@ AcaoEcd::Resultado AcaoEcd::gerar(double idApuracao, const QString& caminho, con
         r.usuario = c.usuario;
         r.data = c.data;
     };
-    r.arquivo = EcdGenerator90(m_conn, in, entradas.progresso).generate();
+    r.arquivo = makeEcdGenerator(r.versao, m_conn, in, entradas.progresso)->generate();
     return r;
 }
 
@@ -93,12 +98,7 @@ void AcaoEcd::GravaArquivoECD(double idApuracao, const QString& caminho)
 {
     // The bytes this run wrote replace the stored copy in the caller's transaction; a file that
     // cannot be read fails the store and the earlier copy stays.
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw db::Error(QString("Não foi possível ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    const db::PageCacheLimit cache(m_conn, 8192);
-    db::storeLargeValue(m_conn, "APURACAO_CONTABIL", "ECD_ARQUIVO_GERADO", "ID_APURACAO_CONTABIL",
-                        qlonglong(idApuracao), f);
+    sped::storeBookFile(m_conn, qint64(idApuracao), sped::Book::ECD, caminho);
 }
 
 } // namespace ecd

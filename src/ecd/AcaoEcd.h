@@ -77,7 +77,7 @@ public:
     };
     Carimbo gravaLivroGerado(double idApuracao, const QString& arquivo);
 
-    // Stores the file in the closing's ECD_ARQUIVO_GERADO (in the caller's transaction, if any);
+    // Stores the file as the closing's ECD (sped::storeBook, in the caller's transaction, if any);
     // db::Error when the file cannot be read, and the stored copy stays as it was.
     void GravaArquivoECD(double idApuracao, const QString& caminho);
 

@@ -50,25 +50,33 @@ std::vector<Month> detail::monthsOf(const QDate& first, const QDate& last)
 // into the file.
 void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
 {
+    const QString active = activeAccountsOnly() ? "\n           AND EXISTS (SELECT 1 FROM CONTA_CONTABIL C\n"
+                                                  "                        WHERE C.CODIGO_CONTA_CONTABIL = I.CODIGO_CONTA_CONTABIL\n"
+                                                  "                          AND C.ATIVA = 1)"
+                                                : QString();
     const QString item = "EXISTS (SELECT 1 FROM ITEM_LANCAMENTO_CONTABIL I\n"
                          "         WHERE I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n"
-                         "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + ")";
+                         "           AND " + inBranches("COALESCE(I.ID_FILIAL, 0)") + active + ")";
+    const QString extemporaneous = "   UNION\n"
+                                   "   SELECT L.ID_HISTORICO FROM LANCAMENTO_EXTEMPORANEO X\n"
+                                   "     JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
+                                   "    WHERE X.ID_APURACAO_CONTABIL = :ID AND L.CODIGO_EMPRESA = :EMPRESA\n"
+                                   "      AND " + item;
     const QString periodHistories =
         gathered ? QString("SELECT NUMERO FROM CLAUSULA_IN WHERE CHAVE = 75")
                  : "SELECT L.ID_HISTORICO FROM LANCAMENTO_CONTABIL L\n"
                    " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DATA_INICIAL AND L.DATA < :DEPOIS\n"
                    "   AND " + item;
     db::Query q("SELECT H.CODIGO_HISTORICO, H.DESCRICAO FROM HISTORICO H\n"
-                " WHERE H.ID_HISTORICO IN (\n" + periodHistories + "\n"
-                "   UNION\n"
-                "   SELECT L.ID_HISTORICO FROM LANCAMENTO_EXTEMPORANEO X\n"
-                "     JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n"
-                "    WHERE X.ID_APURACAO_CONTABIL = :ID AND L.CODIGO_EMPRESA = :EMPRESA\n"
-                "      AND " + item + ")\n"
+                " WHERE H.ID_HISTORICO IN (\n" + periodHistories + "\n" +
+                    (extemporaneousEntries() ? extemporaneous : QString()) + ")\n"
                 " GROUP BY H.CODIGO_HISTORICO, H.DESCRICAO\n"
                 " ORDER BY 1, 2",
                 m_conn);
-    q.bind("EMPRESA", m_in.company).bind("ID", m_in.closingId);
+    if (!gathered || extemporaneousEntries())
+        q.bind("EMPRESA", m_in.company);
+    if (extemporaneousEntries())
+        q.bind("ID", m_in.closingId);
     if (!gathered)
         q.bind("DATA_INICIAL", m_in.first).bind("DEPOIS", m_in.last.addDays(1));
     bindBranches(q);
@@ -87,6 +95,20 @@ void EcdGenerator90::writeI075(bool gathered, QByteArray* out)
         m_w->count("I075", n);
 }
 
+// I100: every cost object.
+void EcdGenerator90::recordsI100()
+{
+    db::Query q("SELECT DISTINCT CODIGO_OBJETO_CUSTO, DESCRICAO FROM OBJETO_CUSTO ORDER BY 1, 2", m_conn);
+    q.exec();
+    while (q.next())
+        m_w->write("I100", {formatDate(m_in.first), num(q.value("CODIGO_OBJETO_CUSTO")), str(q.value("DESCRICAO"))});
+}
+
+QString EcdGenerator90::i250History(const QString& reason, const QString& documento, bool sendsNumber) const
+{
+    return sendsNumber ? reason + documento : reason;
+}
+
 void EcdGenerator90::blockIBalances()
 {
     // I075: the histories of the period's entries with an item in the branch set, and of the
@@ -99,29 +121,25 @@ void EcdGenerator90::blockIBalances()
         writeI075(false, nullptr);
     }
 
-    // I100: every cost object.
-    {
-        db::Query q("SELECT DISTINCT CODIGO_OBJETO_CUSTO, DESCRICAO FROM OBJETO_CUSTO ORDER BY 1, 2", m_conn);
-        q.exec();
-        while (q.next())
-            m_w->write("I100", {formatDate(m_in.first), num(q.value("CODIGO_OBJETO_CUSTO")), str(q.value("DESCRICAO"))});
-    }
+    recordsI100();
 
     // I150 / I155: month by month, from one aggregate cut at the months; the items of the
     // extemporaneous entries count in the month of the day they are written on (I200 "X").
     tick("Bloco I: I150", true);
     const std::vector<Month> months = monthsOf(m_in.first, m_in.last);
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
-    const ExtemporaneousItems late(m_conn, m_chart, m_in.closingId, m_in.first, m_in.last, m_branches);
+    const ExtemporaneousItems late = extemporaneousEntries() ? ExtemporaneousItems(m_conn, m_chart, m_in.closingId, m_in.first,
+                                                                                   m_in.last, m_branches)
+                                                             : ExtemporaneousItems();
     for (size_t p = 0; p < months.size(); ++p) {
         m_w->write("I150", {formatDate(months[p].first), formatDate(months[p].last)});
         const int pLast = p + 1 < months.size() ? agg.periodOf(months[p + 1].first) - 1 : agg.periodOf(months[p].last);
-        std::vector<Balance> totals = agg.totals(agg.periodOf(months[p].first), pLast, {});
-        late.apply(totals, m_chart, months[p].first, months[p].last);
+        std::vector<Balance> totals = agg.totals(agg.periodOf(months[p].first), pLast, descendants());
+        late.apply(totals, m_chart, months[p].first, months[p].last, descendants());
         for (int i = 0; i < m_chart.size(); ++i) {
             const Account& a = m_chart[i];
             const Balance& b = totals[size_t(i)];
-            if (!b.moved() || a.hasChildren || !a.passesLevelRule())
+            if (!b.moved() || a.hasChildren || !a.passesLevelRule() || !allowed(a))
                 continue;
             if (std::llabs(b.opening()) + std::llabs(b.debit) + std::llabs(b.credit) == 0)
                 continue;
@@ -185,7 +203,7 @@ void EcdGenerator90::blockIEntries()
                              " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch;
     const QString periodSql = dayItems + "\n ORDER BY L.DATA, CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
                                          "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
-    const QString lastDaySql =
+    const QString lastDaySql = !extemporaneousEntries() ? periodSql :
         "SELECT * FROM (" + dayItems + "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols +
         "  FROM LANCAMENTO_EXTEMPORANEO X\n"
         "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + join +
@@ -208,25 +226,37 @@ void EcdGenerator90::blockIEntries()
         int origem = 0;
         qint64 history = 0;
     };
-    // Accounts of other companies named by items (seldom): classification and level rule.
-    QHash<qint64, std::pair<QString, bool>> foreign;
-    auto foreignAccount = [&](qint64 id) -> const std::pair<QString, bool>& {
+    // Accounts of other companies named by items (seldom): classification, level rule, active.
+    struct Foreign {
+        QString classification;
+        bool level = false;
+        bool active = false;
+    };
+    QHash<qint64, Foreign> foreign;
+    auto foreignAccount = [&](qint64 id) -> const Foreign& {
         auto it = foreign.find(id);
         if (it == foreign.end()) {
-            db::Query q("SELECT CLASSIFICACAO, SEQUENCIAL_PAI FROM CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = :ID",
+            db::Query q("SELECT CLASSIFICACAO, SEQUENCIAL_PAI, ATIVA FROM CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = :ID",
                         m_conn);
             q.bind("ID", id);
-            std::pair<QString, bool> a;
+            Foreign a;
             if (q.open()) {
-                const QString classification = str(q.value("CLASSIFICACAO"));
-                a = {classification, Chart::levelOf(classification) == 1 || !q.value("SEQUENCIAL_PAI").isNull()};
+                a.classification = str(q.value("CLASSIFICACAO"));
+                a.level = Chart::levelOf(a.classification) == 1 || !q.value("SEQUENCIAL_PAI").isNull();
+                a.active = q.value("ATIVA").toInt() == 1;
             }
             it = foreign.insert(id, a);
         }
         return *it;
     };
     auto level = [&](const Item& it) {
-        return it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).second;
+        return it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).level;
+    };
+    // Items on inactive accounts stay out of the book when the layout asks for active accounts.
+    auto itemAllowed = [&, activeOnly = activeAccountsOnly()](int account, qint64 accountId) {
+        if (!activeOnly)
+            return true;
+        return account >= 0 ? m_chart[account].active : foreignAccount(accountId).active;
     };
 
     std::vector<Item> items;
@@ -239,18 +269,18 @@ void EcdGenerator90::blockIEntries()
                 debit += it.valor;
             anyLevel = anyLevel || level(it);
         }
-        if (!items.empty() && debit > 0 && anyLevel) {
-            m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
-                                formatCents(debit), e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N",
-                                e.extemporaneous ? formatDate(e.date) : QString(" ")});
+        if (!items.empty() && (debit > 0 || writesEntriesWithoutValue()) && anyLevel) {
+            m_w->write("I200", sped::FieldValues{{"NUM_LCTO", QString::number(e.id)},
+                                                 {"DT_LCTO", formatDate(e.extemporaneous ? m_in.last : e.date)},
+                                                 {"VL_LCTO", formatCents(debit)},
+                                                 {"IND_LCTO", e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N"},
+                                                 {"DT_LCTO_EXT", e.extemporaneous ? formatDate(e.date) : QString(" ")}});
             const auto h = histories.value(e.history);
-            QString hist = reasons.value(e.id, QString(" "));
-            if (h.second)
-                hist += e.documento;
+            const QString hist = i250History(reasons.value(e.id, QString(" ")), e.documento, h.second);
             const QString codHist = historyCode(h.first);
             for (const Item& it : items)
                 if (level(it))
-                    m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).first,
+                    m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).classification,
                                         num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
                                         QString()});
             tick("Bloco I");
@@ -286,6 +316,10 @@ void EcdGenerator90::blockIEntries()
         while (cur.next()) {
             if (!c)
                 c.emplace(cur);
+            const qint64 accountId = cur.value(c->account).toLongLong();
+            const int account = m_chart.indexOfId(accountId);
+            if (!itemAllowed(account, accountId))
+                continue;
             const qint64 id = cur.value(c->entry).toLongLong();
             const bool ext = cur.value(c->extemporaneous).toInt() == 1;
             if (id != e.id || ext != e.extemporaneous) {
@@ -301,8 +335,7 @@ void EcdGenerator90::blockIEntries()
                 if (!ext && !cur.value(c->history).isNull())
                     gathered.insert(e.history);
             }
-            const qint64 accountId = cur.value(c->account).toLongLong();
-            items.push_back({m_chart.indexOfId(accountId), accountId, str(cur.value(c->tipo)),
+            items.push_back({account, accountId, str(cur.value(c->tipo)),
                              toCents(cur.value(c->valor).toDouble()), cur.value(c->costObject)});
         }
         flush();
@@ -319,7 +352,8 @@ void EcdGenerator90::blockIEntries()
     {
         db::Cursor cur(lastDaySql, m_conn);
         cur.bind("EMPRESA", m_in.company).bind("DIA", m_in.last).bind("DEPOIS", m_in.last.addDays(1));
-        cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
+        if (extemporaneousEntries())
+            cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
         bindBranches(cur);
         stream(cur, m_in.last);
     }
@@ -329,7 +363,7 @@ void EcdGenerator90::blockIEntries()
     for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
         days << d;
     m_entryPieces.clear();
-    for (const QDate& d : daysByText(days)) {
+    for (const QDate& d : entryDaysInTextOrder() ? daysByText(days) : days) {
         const auto it = ranges.find(d);
         if (it != ranges.end() && it->second.second > 0)
             m_entryPieces.push_back(FilePiece::range(it->second.first, it->second.second));
@@ -402,7 +436,7 @@ void EcdGenerator90::blockITrialBalances()
         const int cDebit = q.requiredFieldIndex("TOTAL_DEBITO"), cCredit = q.requiredFieldIndex("TOTAL_CREDITO");
         while (q.next()) {
             const int i = m_chart.indexOfId(q.value(cAccount).toLongLong());
-            if (i < 0)
+            if (i < 0 || !allowed(m_chart[i]))
                 continue;
             const Cents d = toCents(q.value(cDebit).toDouble()), c = toCents(q.value(cCredit).toDouble());
             for (int j : ancestors[size_t(i)]) {
@@ -415,7 +449,7 @@ void EcdGenerator90::blockITrialBalances()
             const Account& a = m_chart[j];
             const Balance& o = opening[size_t(j)];
             const bool keep = o.openingBranches || o.openingHeadOffice || dc.first || (dc.second && !a.hasChildren);
-            if (keep && a.passesLevelRule())
+            if (keep && a.passesLevelRule() && allowed(a))
                 m_w->write("I310", {a.code, QString(), formatCents(dc.first), formatCents(dc.second)});
         }
         tick("Bloco I");
@@ -432,7 +466,7 @@ void EcdGenerator90::blockIClosing()
         m_w->write("I350", {formatDate(day)});
         std::map<int, Cents> closingMovement;  // debit - credit of the day's closing entries
         for (const auto& [i, movement] : closingEntries(m_conn, m_chart, day, m_branches))
-            if (m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule())
+            if (m_chart[i].group == 4 && !m_chart[i].hasChildren && m_chart[i].passesLevelRule() && allowed(m_chart[i]))
                 closingMovement[i] = movement;
         if (closingMovement.empty())
             continue;
@@ -522,6 +556,11 @@ void EcdGenerator90::blockIAuxiliaryLedger()
         if (!c)
             c.emplace(cur);
         const qint64 acc = cur.value(c->account).toLongLong();
+        if (activeAccountsOnly()) {
+            const int i = m_chart.indexOfId(acc);
+            if (i < 0 || !m_chart[i].active)
+                continue;
+        }
         if (acc != account) {
             closeAccount();
             account = acc;

@@ -18,10 +18,6 @@ const char* const NatureTexts[12] = {
     "DIARIO AUXILIAR DE FORNECEDORES", "REGISTRO DE ENTRADAS", "REGISTRO DE SAIDAS", "REGISTRO DE APURACAO DE ICMS",
     "REGISTRO DE DUPLICATAS", "REGISTRO DE INVENTARIO", "DIARIO COM ESCRITURACAO RESUMIDA", "LIVRO BALANCETE DIARIO"};
 
-QString withoutPunctuation(const QString& s)
-{
-    return QString(s).remove('.').remove('-').remove('/').trimmed();
-}
 
 // IND_SIT_ESP from the closing's special situation.
 QString situacaoEspecial(const QVariant& v)
@@ -41,53 +37,89 @@ QString situacaoEspecial(const QVariant& v)
 
 } // namespace
 
-void EcdGenerator90::block0()
+void EcdGenerator90::record0000()
+{
+    if (m_closing->id && m_company->exists)
+        m_w->write("0000", fields0000());
+}
+
+sped::FieldValues EcdGenerator90::fields0000() const
 {
     const Closing& ac = *m_closing;
     const Company& e = *m_company;
-    if (ac.id && e.exists) {
-        const bool especial = ac.sitEspecial.toInt() != 0;
-        m_w->write("0000",
-                   {"LECD", formatDate(ac.first), formatDate(especial ? ac.dataSitEsp : ac.last), e.razao.left(100),
-                    withoutPunctuation(e.cgc), e.uf, withoutPunctuation(e.ie),
-                    e.codMunicipio.isNull() ? QString() : QString("%1").arg(e.codMunicipio.toLongLong(), 7, 10, QChar('0')),
-                    e.im, situacaoEspecial(ac.sitEspecial), num(ac.indSitIniPer), e.numeroRegistro.isNull() ? "0" : "1",
-                    num(ac.finalidade), ac.substituta() ? ac.hashSubstituida : QString(), num(e.grandePorte),
-                    num(ac.tipoEcd), ac.codScp, "N", ac.consolidada ? "S" : "N", "0", num(ac.mudancaPlano),
-                    num(ac.codPlanoRef)});
-    }
-    m_w->write("0001", {"0"});
+    const bool especial = ac.sitEspecial.toInt() != 0;
+    return sped::FieldValues{
+                           {"LECD", "LECD"},
+                           {"DT_INI", formatDate(ac.first)},
+                           {"DT_FIM", formatDate(especial ? ac.dataSitEsp : ac.last)},
+                           {"NOME", e.razao.left(100)},
+                           {"CNPJ", withoutPunctuation(e.cgc)},
+                           {"UF", e.uf},
+                           {"IE", withoutPunctuation(e.ie)},
+                           {"COD_MUN", municipio()},
+                           {"IM", e.im},
+                           {"IND_SIT_ESP", situacaoEspecial(ac.sitEspecial)},
+                           {"IND_SIT_INI_PER", num(ac.indSitIniPer)},
+                           {"IND_NIRE", e.numeroRegistro.isNull() ? "0" : "1"},
+                           {"IND_FIN_ESC", num(ac.finalidade)},
+                           {"COD_HASH_SUB", ac.substituta() ? ac.hashSubstituida : QString()},
+                           {"IND_EMP_GRD_PRT", num(e.grandePorte)},
+                           {"TIP_ECD", num(ac.tipoEcd)},
+                           {"COD_SCP", ac.codScp},
+                           {"IDENT_MF", "N"},
+                           {"IND_ESC_CONS", ac.consolidada ? "S" : "N"},
+                           {"IND_CENTRALIZADA", "0"},
+                           {"IND_MUDANC_PC", num(ac.mudancaPlano)},
+                           {"COD_PLAN_REF", num(ac.codPlanoRef)},
+                       };
+}
 
-    // 0007: the company itself, then the companies sharing the tax number of its active branches
-    // in the branch list; one line per state and registration.
-    if (e.exists) {
-        std::vector<std::pair<QString, QString>> rows;
-        const QString ownIe = e.ie.trimmed() == "ISENTO" ? e.ie : digits(e.ie);
-        rows.push_back({e.uf, ownIe});
-        db::Query q("SELECT E2.UF, E2.INSCRICAO_ESTADUAL FROM EMPRESA E2\n"
-                    " WHERE TRIM(E2.CGC) IN (SELECT TRIM(EF.CGC) FROM FILIAL F\n"
-                    "                         JOIN EMPRESA EF ON EF.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
-                    "                        WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0\n"
-                    "                          AND " + inBranches("F.ID_FILIAL") + ")\n"
-                    " ORDER BY E2.UF, E2.INSCRICAO_ESTADUAL",
-                    m_conn);
-        q.bind("EMPRESA", m_in.company);
-        bindBranches(q);
-        q.exec();
-        while (q.next())
-            rows.push_back({str(q.value("UF")), digits(str(q.value("INSCRICAO_ESTADUAL")))});
-        std::set<std::pair<QString, QString>> seen;
-        for (const auto& r : rows)
-            if (seen.insert(r).second)
-                m_w->write("0007", {r.first, r.second});
-    }
+QString EcdGenerator90::municipio() const
+{
+    const QVariant& cod = m_company->codMunicipio;
+    return cod.isNull() ? QString() : QString("%1").arg(cod.toLongLong(), 7, 10, QChar('0'));
+}
+
+// 0007: the company itself, then the companies sharing the tax number of its active branches in
+// the branch list; one line per state and registration.
+void EcdGenerator90::records0007()
+{
+    const Company& e = *m_company;
+    if (!e.exists)
+        return;
+    std::vector<std::pair<QString, QString>> rows;
+    const QString ownIe = e.ie.trimmed() == "ISENTO" ? e.ie : digits(e.ie);
+    rows.push_back({e.uf, ownIe});
+    db::Query q("SELECT E2.UF, E2.INSCRICAO_ESTADUAL FROM EMPRESA E2\n"
+                " WHERE TRIM(E2.CGC) IN (SELECT TRIM(EF.CGC) FROM FILIAL F\n"
+                "                         JOIN EMPRESA EF ON EF.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL\n"
+                "                        WHERE F.CODIGO_EMPRESA = :EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0\n"
+                "                          AND " + inBranches("F.ID_FILIAL") + ")\n"
+                " ORDER BY E2.UF, E2.INSCRICAO_ESTADUAL",
+                m_conn);
+    q.bind("EMPRESA", m_in.company);
+    bindBranches(q);
+    q.exec();
+    while (q.next())
+        rows.push_back({str(q.value("UF")), digits(str(q.value("INSCRICAO_ESTADUAL")))});
+    std::set<std::pair<QString, QString>> seen;
+    for (const auto& r : rows)
+        if (seen.insert(r).second)
+            m_w->write("0007", {r.first, r.second});
+}
+
+void EcdGenerator90::block0()
+{
+    record0000();
+    m_w->write("0001", {"0"});
+    records0007();
     m_w->closeBlock("0990");
 }
 
 void EcdGenerator90::blockIHead()
 {
     m_w->write("I001", {"0"});
-    m_w->write("I010", {m_form, "9.00"});
+    m_w->write("I010", {m_form, layoutVersion()});
 
     if (m_form != "G") {
         const std::set<int> natures = allowedNatures(m_form, m_in.natures);
@@ -141,9 +173,17 @@ void EcdGenerator90::blockIHead()
         QString cnpj = digits(e.cgc);
         cnpj = cnpj.size() >= 14 ? cnpj.left(14) : cnpj.rightJustified(14, '0');
         m_posI030 = m_w->nextLine();
-        m_w->write("I030", {"TERMO DE ABERTURA", formatNumber(numOrd), bookText(m_form), "QTD_LIN_I030", e.razao,
-                            e.numeroRegistro.left(11), cnpj, formatDate(e.dataRegistro), QString(), e.cidade,
-                            formatDate(exercicio)});
+        m_w->write("I030", sped::FieldValues{{"DNRC_ABERT", "TERMO DE ABERTURA"},
+                                             {"NUM_ORD", formatNumber(numOrd)},
+                                             {"NAT_LIVR", bookText(m_form)},
+                                             {"QTD_LIN", "QTD_LIN_I030"},
+                                             {"NOME", e.razao},
+                                             {"NIRE", e.numeroRegistro.left(11)},
+                                             {"CNPJ", cnpj},
+                                             {"DT_ARQ", formatDate(e.dataRegistro)},
+                                             {"DT_ARQ_CONV", QString()},
+                                             {"DESC_MUN", e.cidade},
+                                             {"DT_EX_SOCIAL", formatDate(exercicio)}});
     }
 
     tick("Bloco I: I050", true);
@@ -151,61 +191,96 @@ void EcdGenerator90::blockIHead()
     tick("Bloco I: I050", true);
 
     // I050 with I051 and I052, account by account.
-    QHash<qint64, QString> referenciais;
-    {
-        db::Query q("SELECT ID_PLANO_CONTAS_REFERENCIAL, CODIGO FROM PLANO_CONTAS_REFERENCIAL\n"
-                    " WHERE TIPO = 'A' AND DATA_INICIO_VALIDADE <= :DATA_INICIAL\n"
-                    "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) >= :DATA_INICIAL\n"
-                    "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) <= :DATA_FINAL",
-                    m_conn);
-        q.bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
-        q.exec();
-        while (q.next())
-            referenciais.insert(q.value("ID_PLANO_CONTAS_REFERENCIAL").toLongLong(), str(q.value("CODIGO")));
-    }
+    const QHash<qint64, std::pair<QString, QString>> referentials = referentialsInForce();
     for (int i : m_i050) {
         const Account& a = m_chart[i];
         const QDate alt = !a.created.isValid() || a.created > m_in.last ? m_in.first : a.created;
         m_w->write("I050", {formatDate(alt), QString("%1").arg(a.group, 2, 10, QChar('0')), a.hasChildren ? "S" : "A",
                             QString::number(a.level), a.code, m_chart.parentCode(i), a.description.trimmed()});
-        const qint64 ref = m_chart.referentialAt(i, m_in.first);
-        auto it = referenciais.constFind(ref);
-        if (ref && it != referenciais.constEnd())
-            m_w->write("I051", {QString(), *it});
-        const bool resultAccount = a.group == 4 && a.active && !a.hasChildren && a.passesLevelRule();
-        for (const auto& [cfgFirst, cfgLast, closingDate] : m_encerramentos) {
-            Q_UNUSED(closingDate);
-            bool found = resultAccount;
-            if (!found && !a.hasChildren) {
-                const Balance& b = totalsFor(cfgFirst, cfgLast)[size_t(i)];
-                found = b.opening() != 0 || b.closing() != 0;
-            }
-            if (found) {
-                m_w->write("I052", {QString(), a.code});
-                break;
-            }
-        }
+        recordI051(i, referentials);
+        if (writesI052(i))
+            m_w->write("I052", {QString(), a.code});
         tick("Bloco I");
     }
 }
 
+QHash<qint64, std::pair<QString, QString>> EcdGenerator90::referentialsInForce()
+{
+    QHash<qint64, std::pair<QString, QString>> out;
+    db::Query q("SELECT ID_PLANO_CONTAS_REFERENCIAL, CODIGO, COD_INSTITUICAO_RESPONSAVEL FROM PLANO_CONTAS_REFERENCIAL\n"
+                " WHERE TIPO = 'A' AND DATA_INICIO_VALIDADE <= :DATA_INICIAL\n"
+                "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) >= :DATA_INICIAL\n"
+                "   AND COALESCE(DATA_FIM_VALIDADE, :DATA_FINAL) <= :DATA_FINAL",
+                m_conn);
+    q.bind("DATA_INICIAL", m_in.first).bind("DATA_FINAL", m_in.last);
+    q.exec();
+    while (q.next())
+        out.insert(q.value("ID_PLANO_CONTAS_REFERENCIAL").toLongLong(),
+                   {str(q.value("CODIGO")), str(q.value("COD_INSTITUICAO_RESPONSAVEL"))});
+    return out;
+}
+
+void EcdGenerator90::recordI051(int i, const QHash<qint64, std::pair<QString, QString>>& referentials)
+{
+    const qint64 ref = m_chart.referentialAt(i, m_in.first);
+    auto it = referentials.constFind(ref);
+    if (ref && it != referentials.constEnd())
+        m_w->write("I051", sped::FieldValues{{"COD_ENT_REF", it->second}, {"COD_CCUS", QString()},
+                                             {"COD_CTA_REF", it->first}});
+}
+
+// I052: the analytic result accounts, and the analytic accounts with an opening or closing balance
+// in the configuration period of one of the period's year-end closings.
+bool EcdGenerator90::writesI052(int i)
+{
+    const Account& a = m_chart[i];
+    const bool resultAccount = a.group == 4 && a.active && !a.hasChildren && a.passesLevelRule();
+    for (const auto& [cfgFirst, cfgLast, closingDate] : m_encerramentos) {
+        Q_UNUSED(closingDate);
+        if (resultAccount)
+            return true;
+        if (!a.hasChildren) {
+            const Balance& b = totalsFor(cfgFirst, cfgLast)[size_t(i)];
+            if (b.opening() != 0 || b.closing() != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void EcdGenerator90::addParents(const std::set<int>& rows, std::set<QString>& key, int keyNumber)
+{
+    QStringList added;
+    for (int i : rows) {
+        const QString sup = m_chart.parentCode(i);
+        if (!sup.isEmpty() && key.insert(sup).second)
+            added << sup;
+    }
+    insertKeyList(keyNumber, added);
+}
+
 void EcdGenerator90::superiorKeyLists()
 {
-    auto addParents = [&](const std::set<int>& rows, std::set<QString>& key, int keyNumber) {
-        QStringList added;
-        for (int i : rows) {
-            const QString sup = m_chart.parentCode(i);
-            if (!sup.isEmpty() && key.insert(sup).second)
-                added << sup;
-        }
-        insertKeyList(keyNumber, added);
-    };
-
     LimpaClausulaIn(5, m_conn);
     m_key5.clear();
     for (int run = 0; run < 2; ++run)
         addParents(accountsK200(), m_key5, 5);
 
+    resultBalanceKeys();
+
+    LimpaClausulaIn(6, m_conn);
+    m_key6.clear();
+    std::set<int> rows = accountsI050();
+    addParents(rows, m_key6, 6);
+    rows = accountsI050();
+    addParents(rows, m_key6, 6);
+    m_i050.assign(rows.begin(), rows.end());
+    std::sort(m_i050.begin(), m_i050.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
+    readEncerramentos();
+}
+
+void EcdGenerator90::resultBalanceKeys()
+{
     // Keys 20 and 21: per J005 row, the final and initial balances of the result accounts, as
     // PKG_CONTA_CONTABIL.SALDO_CONTA_DRE gives them but over the book's branch set, so that J150
     // shows the result of the same branches as I355 and J100.
@@ -217,7 +292,9 @@ void EcdGenerator90::superiorKeyLists()
         if (a.group == 4 && a.active && a.passesLevelRule())
             resultCodes << a.code;
     }
-    const auto isResult = [](const Account& a) { return a.group == 4; };
+    const auto isResult = [active = activeAccountsOnly()](const Account& a) {
+        return a.group == 4 && (!active || a.active);
+    };
     for (const J005Row& row : j005Rows()) {
         // Key 21: the balance before the fiscal year; key 20: the balance at the end of the
         // closing day, less that day's closing entries; each account with its descendants.
@@ -265,16 +342,11 @@ void EcdGenerator90::superiorKeyLists()
                 added << code;
         insertKeyList(5, added);
     }
+}
 
-    LimpaClausulaIn(6, m_conn);
-    m_key6.clear();
-    std::set<int> rows = accountsI050();
-    addParents(rows, m_key6, 6);
-    rows = accountsI050();
-    addParents(rows, m_key6, 6);
-    m_i050.assign(rows.begin(), rows.end());
-    std::sort(m_i050.begin(), m_i050.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
-
+// Q_ENCERRAMENTO: the configuration period and day of each year-end closing within the period.
+void EcdGenerator90::readEncerramentos()
+{
     m_encerramentos.clear();
     db::Query q("SELECT C.DATA_INICIO, C.DATA_FINAL, E.DATA_BASE\n"
                 "  FROM ENCERRAMENTO_EXERCICIO E\n"
@@ -297,7 +369,7 @@ std::set<int> EcdGenerator90::movedOrCounterpart()
     const std::vector<Balance>& totals = totalsFor(m_in.first, m_in.last);
     std::set<int> out;
     for (int i = 0; i < m_chart.size(); ++i)
-        if (totals[size_t(i)].moved() || m_counterparts.count(m_chart[i].id))
+        if (allowed(m_chart[i]) && (totals[size_t(i)].moved() || m_counterparts.count(m_chart[i].id)))
             out.insert(i);
     return out;
 }
@@ -384,6 +456,8 @@ std::set<int> EcdGenerator90::accountsI050()
     for (int i = 0; i < m_chart.size(); ++i)
         if (m_chart[i].active && (m_key5.count(m_chart[i].code) || m_key6.count(m_chart[i].code)))
             rows.insert(i);
+    if (!extemporaneousEntries())
+        m_extemporaneousAccounts.emplace();
     if (!m_extemporaneousAccounts) {
         m_extemporaneousAccounts.emplace();
         db::Query q("SELECT DISTINCT I.CODIGO_CONTA_CONTABIL\n"
@@ -402,7 +476,7 @@ std::set<int> EcdGenerator90::accountsI050()
     rows.insert(m_extemporaneousAccounts->begin(), m_extemporaneousAccounts->end());
     std::set<int> out;
     for (int i : rows)
-        if (m_chart[i].passesLevelRule())
+        if (allowed(m_chart[i]) && m_chart[i].passesLevelRule())
             out.insert(i);
     return out;
 }
@@ -417,7 +491,7 @@ std::set<int> EcdGenerator90::accountsK200()
             rows.insert(i);
     std::set<int> out;
     for (int i : rows)
-        if (m_chart[i].group >= 1 && m_chart[i].group <= 4 && m_chart[i].passesLevelRule())
+        if (m_chart[i].group >= 1 && m_chart[i].group <= 4 && allowed(m_chart[i]) && m_chart[i].passesLevelRule())
             out.insert(i);
     return out;
 }

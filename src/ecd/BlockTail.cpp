@@ -97,10 +97,46 @@ std::vector<EcdGenerator90::J005Row> EcdGenerator90::j005Rows()
     return rows;
 }
 
+std::vector<int> EcdGenerator90::byCode(std::vector<int> accounts) const
+{
+    std::sort(accounts.begin(), accounts.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
+    return accounts;
+}
+
+void EcdGenerator90::recordJ100(int i, const Balance& b)
+{
+    const Account& a = m_chart[i];
+    const int dot = a.code.lastIndexOf('.');
+    m_w->write("J100", {a.code, a.hasChildren ? "T" : "D", QString::number(a.level), dot >= 0 ? a.code.left(dot) : QString(),
+                        a.classification.startsWith('1') ? "A" : "P", a.description.trimmed(),
+                        formatCents(std::llabs(b.opening())), indicator(b.opening()), formatCents(std::llabs(b.closing())),
+                        indicator(b.closing()), " "});
+    tick("Bloco J");
+}
+
 void EcdGenerator90::blockJ()
 {
     m_w->write("J001", {"0"});
+    statements();
+    if (m_w->has("J801"))
+        recordsJ801();
 
+    // J900: the closing term.
+    if (m_company->exists) {
+        QString t = m_in.order.trimmed();
+        const double numOrd = t.replace(',', '.').toDouble();
+        m_posJ900 = m_w->nextLine();
+        m_w->write("J900", {"TERMO DE ENCERRAMENTO", formatNumber(numOrd), bookText(m_form), m_company->razao,
+                            "QTD_LIN_J900", formatDate(m_in.first), formatDate(m_in.last)});
+    }
+    recordsJ930();
+    m_w->closeBlock("J990");
+}
+
+// J005, J100 and J150: per year-end closing of the period the balance sheet and the result, and the
+// result of the latest closing of the year before as the J150 opening balances.
+void EcdGenerator90::statements()
+{
     const std::vector<J005Row> rows = j005Rows();
     const int qtdeLinha = int(rows.size());
     std::map<std::pair<QString, int>, std::pair<Cents, QString>> store;  // J150 final balances per period
@@ -112,7 +148,7 @@ void EcdGenerator90::blockJ()
     std::sort(results.begin(), results.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
     std::vector<int> balanceSheet;  // J100 accounts
     for (int i = 0; i < m_chart.size(); ++i)
-        if (m_chart[i].group >= 1 && m_chart[i].group <= 3)
+        if (m_chart[i].group >= 1 && m_chart[i].group <= 3 && allowed(m_chart[i]))
             balanceSheet.push_back(i);
     std::sort(balanceSheet.begin(), balanceSheet.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
 
@@ -121,24 +157,21 @@ void EcdGenerator90::blockJ()
                    " GROUP BY CHAVE, CARACTER",
                    m_conn);
     // The balance sheet counts the extemporaneous entries on the day the book writes them, as I155.
-    const ExtemporaneousItems late(m_conn, m_chart, m_in.closingId, m_in.first, m_in.last, m_branches);
+    const ExtemporaneousItems late = extemporaneousEntries() ? ExtemporaneousItems(m_conn, m_chart, m_in.closingId, m_in.first,
+                                                                                   m_in.last, m_branches)
+                                                             : ExtemporaneousItems();
     int period = 1;
     for (const J005Row& row : rows) {
         if (!row.previous) {
             m_w->write("J005", {formatDate(row.first), formatDate(row.last), "1", " "});
             std::vector<Balance> totals = totalsFor(row.first, row.last);
-            late.apply(totals, m_chart, row.first, row.last);
+            late.apply(totals, m_chart, row.first, row.last, descendants());
             for (int i : balanceSheet) {
                 const Account& a = m_chart[i];
                 const Balance& b = totals[size_t(i)];
                 if (!a.hasChildren && b.opening() == 0 && b.closing() == 0)
                     continue;
-                const int dot = a.code.lastIndexOf('.');
-                m_w->write("J100", {a.code, a.hasChildren ? "T" : "D", QString::number(a.level),
-                                    dot >= 0 ? a.code.left(dot) : QString(), a.classification.startsWith('1') ? "A" : "P",
-                                    a.description.trimmed(), formatCents(std::llabs(b.opening())), indicator(b.opening()),
-                                    formatCents(std::llabs(b.closing())), indicator(b.closing()), " "});
-                tick("Bloco J");
+                recordJ100(i, b);
             }
         }
         QHash<QString, Cents> saldo, inicial;
@@ -170,8 +203,11 @@ void EcdGenerator90::blockJ()
         }
         ++period;
     }
+}
 
-    // J801: the term of verification of a substitute book.
+// J801: the term of verification of a substitute book.
+void EcdGenerator90::recordsJ801()
+{
     {
         db::Query q("SELECT ECD_ARQUIVO_RTF, CODIGO_MOTIVO_SUBSTITUICAO, ECD_NOME_ARQUIVO_RTF\n"
                     "  FROM APURACAO_CONTABIL\n"
@@ -181,22 +217,23 @@ void EcdGenerator90::blockJ()
         if (q.open()) {
             QString name = str(q.value("ECD_NOME_ARQUIVO_RTF"));
             name = name.mid(std::max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1);
-            m_w->write("J801", {"001", name, str(q.value("CODIGO_MOTIVO_SUBSTITUICAO")), QString(),
-                                documentText(q.value("ECD_ARQUIVO_RTF").toByteArray()), "J801FIM"},
-                       4);
+            const QString document = documentText(q.value("ECD_ARQUIVO_RTF").toByteArray());
+            if (m_w->layout()->record(QStringLiteral("J801"))->fieldIndex("COD_MOT_SUBS") >= 0)
+                m_w->write("J801", {"001", name, str(q.value("CODIGO_MOTIVO_SUBSTITUICAO")), QString(), document, "J801FIM"}, 4);
+            else
+                m_w->write("J801", {"001", name, QString(), document, "J801FIM"}, 3);
         }
     }
+}
 
-    // J900: the closing term.
-    if (m_company->exists) {
-        QString t = m_in.order.trimmed();
-        const double numOrd = t.replace(',', '.').toDouble();
-        m_posJ900 = m_w->nextLine();
-        m_w->write("J900", {"TERMO DE ENCERRAMENTO", formatNumber(numOrd), bookText(m_form), m_company->razao,
-                            "QTD_LIN_J900", formatDate(m_in.first), formatDate(m_in.last)});
-    }
+bool EcdGenerator90::qualificationByCode(char) const
+{
+    return false;
+}
 
-    // J930 / J932: the signatories.
+// J930 / J932: the signatories of the closing.
+void EcdGenerator90::recordsJ930()
+{
     {
         // Each signatory's columns begin with its prefix; the description of its qualification is
         // <prefix>_QUALIFICATION.
@@ -208,9 +245,15 @@ void EcdGenerator90::blockJ()
                         "       " + sig.arg("ECD_RESP_TERMO", "Q3") +
                         ", A.ECD_FINALIDADE_ESCRITURACAO, Q3.ID_ECF_COD_QUALIFICACAO\n"
                         "  FROM APURACAO_CONTABIL A\n"
-                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q1 ON Q1.ID_ECF_COD_QUALIFICACAO = A.ID_ECF_COD_QUALIFICACAO\n"
-                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q2 ON Q2.ID_ECF_COD_QUALIFICACAO = A.ID_ECF_PROC_COD_QUALIFICACAO\n"
-                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q3 ON Q3.ID_ECF_COD_QUALIFICACAO = A.ID_ECD_RESP_TERMO_COD_QUALIF\n"
+                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q1 ON " +
+                        (qualificationByCode('C') ? "CAST(Q1.CODIGO AS INTEGER) = A.ECF_CONTADOR_COD_QUALIF"
+                                                  : "Q1.ID_ECF_COD_QUALIFICACAO = A.ID_ECF_COD_QUALIFICACAO") + "\n"
+                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q2 ON " +
+                        (qualificationByCode('P') ? "CAST(Q2.CODIGO AS INTEGER) = A.ECF_PROCURADOR_COD_QUALIF"
+                                                  : "Q2.ID_ECF_COD_QUALIFICACAO = A.ID_ECF_PROC_COD_QUALIFICACAO") + "\n"
+                        "  LEFT JOIN V_ECF_COD_QUALIFICACAO Q3 ON " +
+                        (qualificationByCode('T') ? "Q3.CODIGO = A.ECD_RESP_TERMO_COD_QUALIF"
+                                                  : "Q3.ID_ECF_COD_QUALIFICACAO = A.ID_ECD_RESP_TERMO_COD_QUALIF") + "\n"
                         " WHERE A.ID_APURACAO_CONTABIL = :ID",
                     m_conn);
         q.bind("ID", m_in.closingId);
@@ -251,7 +294,7 @@ void EcdGenerator90::blockJ()
                 m_w->write("J930", {s.nome, s.cpf, s.qualificacao, s.codigo, s.crc, s.email, s.fone, s.uf, seq,
                                     formatDate(s.data), s.resp});
             }
-            if (substituta && !q.value("ID_ECF_COD_QUALIFICACAO").isNull()) {
+            if (substituta && !q.value("ID_ECF_COD_QUALIFICACAO").isNull() && m_w->has("J932")) {
                 const Signatory s = read("ECD_RESP_TERMO", "N");
                 m_w->write("J932", {s.nome, s.cpf, s.qualificacao, s.codigo, s.crc, s.email, s.fone, s.uf,
                                     s.uf + (s.data.isValid() ? QString::number(s.data.year()) : QString()) + s.crc,
@@ -259,7 +302,6 @@ void EcdGenerator90::blockJ()
             }
         }
     }
-    m_w->closeBlock("J990");
 }
 
 void EcdGenerator90::blockK()
@@ -332,7 +374,7 @@ void EcdGenerator90::blockK()
     const AccountAggregate& agg = aggregateFor(m_in.first, m_in.last);
     std::vector<int> analytic;
     for (int i = 0; i < m_chart.size(); ++i)
-        if (!m_chart[i].hasChildren && m_chart[i].group >= 1 && m_chart[i].group <= 4)
+        if (!m_chart[i].hasChildren && m_chart[i].group >= 1 && m_chart[i].group <= 4 && allowed(m_chart[i]))
             analytic.push_back(i);
     std::sort(analytic.begin(), analytic.end(), [&](int x, int y) { return m_chart[x].code < m_chart[y].code; });
     for (int i : analytic) {

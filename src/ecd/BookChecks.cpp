@@ -17,13 +17,11 @@ QString text(const QVariant& v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-// Record 0000: the closing, its company and the city of the company's postal code.
-void checkOpening(db::Connection& c, qint64 closingId, qint64 company)
+} // namespace
+
+// Record 0000: the company and the city of the company's postal code.
+void checkCompanyData(db::Connection& c, qint64 company, qint64 closingId)
 {
-    if (db::Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
-                          {{"ID", closingId}}, c)
-            .toInt() == 0)
-        refuse(QString("A apuração contábil %1 não está cadastrada.").arg(closingId));
     db::Query q("SELECT E.CEP, CEP.CEP AS CEP_CADASTRADO, CI.ID_CIDADE\n"
                 "  FROM EMPRESA E\n"
                 "  LEFT JOIN CEP ON CEP.CEP = E.CEP\n"
@@ -32,10 +30,11 @@ void checkOpening(db::Connection& c, qint64 closingId, qint64 company)
                 c);
     q.bind("EMPRESA", company);
     if (!q.open())
-        refuse(QString("A empresa %1 da apuração contábil %2 não está cadastrada: cadastre a empresa ou exclua a "
-                       "apuração.")
-                   .arg(company)
-                   .arg(closingId));
+        refuse(closingId ? QString("A empresa %1 da apuração contábil %2 não está cadastrada: cadastre a empresa ou "
+                                   "exclua a apuração.")
+                               .arg(company)
+                               .arg(closingId)
+                         : QString("A empresa %1 não está cadastrada.").arg(company));
     const QString cep = text(q.value("CEP"));
     if (cep.isEmpty())
         refuse(QString("A empresa %1 não tem CEP: informe o CEP e a cidade no cadastro da empresa.").arg(company));
@@ -49,6 +48,8 @@ void checkOpening(db::Connection& c, qint64 closingId, qint64 company)
                    .arg(cep)
                    .arg(company));
 }
+
+namespace {
 
 // Block K: the consolidated companies of a consolidated book, each with what its K100 line needs.
 void checkConsolidation(db::Connection& c, qint64 closingId)
@@ -99,10 +100,15 @@ void checkConsolidation(db::Connection& c, qint64 closingId)
 
 } // namespace
 
-void checkBookData(db::Connection& c, qint64 closingId, qint64 company)
+void checkBookData(db::Connection& c, qint64 closingId, qint64 company, bool consolidation)
 {
-    checkOpening(c, closingId, company);
-    checkConsolidation(c, closingId);
+    if (db::Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
+                          {{"ID", closingId}}, c)
+            .toInt() == 0)
+        refuse(QString("A apuração contábil %1 não está cadastrada.").arg(closingId));
+    checkCompanyData(c, company, closingId);
+    if (consolidation)
+        checkConsolidation(c, closingId);
 }
 
 }  // namespace ecd

@@ -17,6 +17,11 @@ namespace ecd {
 //    (block K would have no K100);
 //  - a consolidated company is not registered, or lacks its country (K100 COD_PAIS), its
 //    participation (PER_PART) or its consolidation percentage (PER_CONS).
-void checkBookData(db::Connection& c, qint64 closingId, qint64 company);
+// `consolidation` false: a layout without block K, whose consolidation settings are not read.
+void checkBookData(db::Connection& c, qint64 closingId, qint64 company, bool consolidation = true);
+
+// The company part alone, for a book written without a closing (layouts 4.00, 3.00, 1.00 opened
+// without one); `closingId` only names the closing in the message, 0 for none.
+void checkCompanyData(db::Connection& c, qint64 company, qint64 closingId = 0);
 
 } // namespace ecd

@@ -157,12 +157,31 @@ QString EcdGenerator90::inBranches(const QString& expr) const
 
 // ---- inputs ----
 
-void EcdGenerator90::checkInputs()
+void EcdGenerator90::checkPeriod()
 {
     const QDate min(2014, 1, 1);
     if (!m_in.first.isValid() || !m_in.last.isValid() || m_in.last < min || m_in.first < min)
         throw db::Error("Período não permitido nesta versão. Para datas até 31/12/2013 utilizar a versão anterior "
                         "específica para o período!");
+}
+
+void EcdGenerator90::checkBookInputs()
+{
+    checkBookData(m_conn, m_in.closingId, m_in.company);
+}
+
+std::function<bool(const Account&)> EcdGenerator90::descendants() const
+{
+    if (!activeAccountsOnly())
+        return {};
+    return [](const Account& a) { return a.active; };
+}
+
+void EcdGenerator90::checkInputs()
+{
+    checkPeriod();
+    if (!m_in.first.isValid() || !m_in.last.isValid())
+        throw db::Error("Informe as datas do período!");
     fillBranchKeys();
     if (m_in.first > m_in.last)
         throw db::Error("A Data Final deverá ser maior que a Data Inicial!");
@@ -171,7 +190,7 @@ void EcdGenerator90::checkInputs()
     if (m_in.output.trimmed().isEmpty())
         throw db::Error("É necessário informar o Caminho onde o Arquivo será gerado!");
     // What the book's records need of the closing and its company, before anything is written.
-    checkBookData(m_conn, m_in.closingId, m_in.company);
+    checkBookInputs();
 }
 
 void EcdGenerator90::fillBranchKeys()
@@ -256,7 +275,10 @@ EcdResult EcdGenerator90::generate()
     const db::PageCacheLimit cache(m_conn, 8192);
     try {
         tick("ECD", true);
-        m_w = std::make_unique<RecordWriter>(m_files.working, sped::generatedLayout(sped::Book::ECD, "9.00"));
+        const sped::Layout* layout = sped::findLayout(sped::Book::ECD, layoutVersion());
+        if (!layout)
+            throw db::Error(QString("O leiaute %1 do SPED ECD não está registrado.").arg(layoutVersion()));
+        m_w = std::make_unique<RecordWriter>(m_files.working, layout);
         db::inReadSnapshot(m_conn, [&] {
             readAccountant();
             write();
@@ -388,7 +410,7 @@ void EcdGenerator90::write()
     blockIBalances();
     tick("Bloco J", true);
     blockJ();
-    if (m_closing->consolidada) {
+    if (m_closing->consolidada && m_w->has("K001")) {
         tick("Bloco K", true);
         blockK();
     }
@@ -439,7 +461,8 @@ const std::vector<Balance>& EcdGenerator90::totalsFor(const QDate& first, const 
 {
     auto it = m_totals.find({first, last});
     if (it == m_totals.end())
-        it = m_totals.emplace(std::make_pair(first, last), aggregateFor(first, last).totals(AccountAggregate::Whole, {}))
+        it = m_totals.emplace(std::make_pair(first, last),
+                             aggregateFor(first, last).totals(AccountAggregate::Whole, descendants()))
                  .first;
     return it->second;
 }

@@ -77,6 +77,14 @@ struct EcdInput {
     // the book takes the output's name; a failure there leaves the output as it was. None: the
     // file only.
     std::function<void(const QString& completeFile)> store;
+
+    // Typed in the windows of layouts 4.00, 3.00 and 1.00, which write record 0000 from them
+    // instead of the closing's settings.
+    int finalidade = 0;            // rdgFinalidade: 0 original, 1 to 3 the kinds of substitute (IND_FIN_ESC)
+    QString hash;                  // edtHash: COD_HASH_SUB
+    int tipoEcd = 0;               // CB_IndicadorTipoECD (TIP_ECD)
+    QString codScp;                // EdCodigoSCP (COD_SCP)
+    int instituicao = 0;           // ComboBox2 ("Instituição Responsável Cadastro"), -1 when none
 };
 
 // Progress of a run: a short text of the step and the number of lines written so far. Called at
@@ -97,10 +105,14 @@ QStringList defaultBranchCodes(db::Connection& c, qint64 company);
 // The natures a company's bookkeeping form lets the window check (G: none; R, B: 1-10; A, Z: 11, 12).
 std::set<int> allowedNatures(const QString& form, const std::set<int>& wanted);
 
+// The layout 9.00 generator is the base of the earlier layouts' generators (EcdLayouts.h): each
+// earlier layout overrides the records, blocks and rules in which it differs from the next newer
+// one; record fields that differ only in their list are data of the layout registry
+// (sped::Layouts), written by name.
 class EcdGenerator90 {
 public:
     EcdGenerator90(db::Connection& c, EcdInput input, EcdProgress progress = {});
-    ~EcdGenerator90();
+    virtual ~EcdGenerator90();
 
     // Runs the generation. db::Error as described above.
     EcdResult generate();
@@ -108,7 +120,50 @@ public:
     // The book text of a bookkeeping form letter (I030 / J900 NAT_LIVR).
     static QString bookText(const QString& form);
 
-private:
+protected:
+    // ---- what an earlier layout changes ----
+    // I010 COD_VER_LC and the registry's layout.
+    virtual QString layoutVersion() const { return "9.00"; }
+    // The period the layout accepts (from 2014 on).
+    virtual void checkPeriod();
+    // What the book needs of the closing and its company before anything is written.
+    virtual void checkBookInputs();
+    // Every account condition requires the account to be active (ATIVA = 1), and the figures of
+    // an account take in its active descendants only.
+    virtual bool activeAccountsOnly() const { return false; }
+    // The closing's extemporaneous entries: their accounts in I050, their histories in I075, the
+    // entries in I200 (kind "X").
+    virtual bool extemporaneousEntries() const { return true; }
+    virtual void record0000();
+    // The values of 0000's fields by name (the layout's table picks its fields).
+    virtual sped::FieldValues fields0000() const;
+    virtual void records0007();
+    virtual void superiorKeyLists();
+    // Keys 20 and 21 (the J150 balances per J005 row), with the result accounts added to key 5.
+    virtual void resultBalanceKeys();
+    virtual std::set<int> accountsI050();
+    virtual void recordI051(int account, const QHash<qint64, std::pair<QString, QString>>& referentials);
+    virtual bool writesI052(int account);
+    virtual void recordsI100();
+    // I250 HIST of an entry: the extemporaneous entry's reason (or a space), and the entry's
+    // DOCUMENTO when its standard history sends the entry's number.
+    virtual QString i250History(const QString& reason, const QString& documento, bool sendsNumber) const;
+    // An entry whose items in the book debit nothing is written too.
+    virtual bool writesEntriesWithoutValue() const { return false; }
+    // The days of I200 in the order of their text DDMMYYYY (else in date order).
+    virtual bool entryDaysInTextOrder() const { return true; }
+    // J005, J100 and J150.
+    virtual void statements();
+    virtual void recordsJ930();
+    // Whether the qualification of a signatory is matched on V_ECF_COD_QUALIFICACAO.CODIGO
+    // instead of its identifier: 'C' the accountant, 'P' the attorney, 'T' the term's responsible.
+    virtual bool qualificationByCode(char signatory) const;
+
+    // The account may appear in the book (active, when the layout asks for it).
+    bool allowed(const Account& a) const { return !activeAccountsOnly() || a.active; }
+    // The descendants an account's figures take in (null: all).
+    std::function<bool(const Account&)> descendants() const;
+
     struct Closing;
     struct Company;
     struct J005Row;
@@ -125,13 +180,17 @@ private:
     };
 
     void checkInputs();
+    // I051 COD_CTA_REF and COD_INSTITUICAO_RESPONSAVEL of the referential accounts in force for the
+    // period, by ID_PLANO_CONTAS_REFERENCIAL.
+    QHash<qint64, std::pair<QString, QString>> referentialsInForce();
     void fillBranchKeys();
     void readAccountant();
     void write();
 
     void block0();
+    // 0000 COD_MUN: the IBGE code of the company's city, seven digits.
+    QString municipio() const;
     void blockIHead();
-    void superiorKeyLists();
     void blockIBalances();
     void blockIEntries();
     void blockITrialBalances();
@@ -142,7 +201,6 @@ private:
     void block9();
 
     // Account sets of I050 and K200.
-    std::set<int> accountsI050();
     std::set<int> accountsK200();
     std::set<int> movedOrCounterpart();
     std::set<int> consolidatedMapped(bool balanceSheetAndResultOnly);
@@ -155,6 +213,13 @@ private:
     void insertKeyList(int key, const QStringList& values);
     void insertKeyList(int key, const QVariantList& values, const QString& column);
     void writeI075(bool gathered, QByteArray* out);
+    void recordsJ801();
+    void readEncerramentos();
+    // A J100 line of layouts 7.00 to 9.00: the account with its opening and closing balance.
+    void recordJ100(int account, const Balance& b);
+    std::vector<int> byCode(std::vector<int> accounts) const;
+    // The superior-account key list `keyNumber` gains the superior accounts of `rows`.
+    void addParents(const std::set<int>& rows, std::set<QString>& key, int keyNumber);
     // The branch set (key 3) as bound values: "<expr> IN (:FILIAL0, ...)", "1 = 0" when empty.
     QString inBranches(const QString& expr) const;
     template <class Q>

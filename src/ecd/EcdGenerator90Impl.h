@@ -46,6 +46,8 @@ struct Month {
 // year that fall within it; never a month of a second calendar year.
 std::vector<Month> monthsOf(const QDate& first, const QDate& last);
 
+// A registration number without its punctuation (0000 CNPJ and IE).
+inline QString withoutPunctuation(const QString& s) { return QString(s).remove('.').remove('-').remove('/').trimmed(); }
 // ORVEX.SO_NUMERO: the digits of a text.
 QString digits(const QString& s);
 // A number column: empty for null, else the number format.

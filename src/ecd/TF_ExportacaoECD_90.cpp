@@ -1,12 +1,13 @@
 #include "TF_ExportacaoECD_90.h"
 
-#include "EcdGenerator90.h"
+#include "EcdLayouts.h"
 #include "framework/TF_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RecentFolder.h"
 #include "platform/ui/Styling.h"
+#include "sped/GenerationRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,10 +90,7 @@ QString ordemDoLivroGuardado(double idApuracao)
     if (idApuracao <= 0)
         return QString();
     const QByteArray inicio =
-        db::Query::scalar("SELECT SUBSTR(ECD_ARQUIVO_GERADO, 1, 262144) FROM APURACAO_CONTABIL\n"
-                          " WHERE ID_APURACAO_CONTABIL = :ID",
-                          {{"ID", qlonglong(idApuracao)}})
-            .toByteArray();
+        sped::storedBookBeginning(db::Connection::dataBase(), qint64(idApuracao), sped::Book::ECD, 262144);
     const qsizetype i030 = inicio.indexOf("\n|I030|");
     if (i030 < 0)
         return QString();
@@ -250,7 +248,7 @@ void TF_ExportacaoECD_90::monta()
 
 void TF_ExportacaoECD_90::applyTexts()
 {
-    setWindowTitle(t("Escrituração Contábil Digital Versão 9.0 - Nova Versão"));
+    setWindowTitle(Titulo());
     B_Visualiza->setText(t("&Gerar Arquivo"));
     const char* legendas[] = {"Empresa",          "Período",     " a ",
                               "Filial",           "Ordem",       "Salvar em",
@@ -261,6 +259,11 @@ void TF_ExportacaoECD_90::applyTexts()
     for (int i = 0; i < 12; ++i)
         CheckBoxes.at(size_t(i))->setText(t(Naturezas[i].legenda));
     rdgFinalidade->setTitle(t("Finalidade da Escrituração"));
+}
+
+QString TF_ExportacaoECD_90::Titulo() const
+{
+    return t("Escrituração Contábil Digital Versão 9.0 - Nova Versão");
 }
 
 void TF_ExportacaoECD_90::retranslate()
@@ -461,9 +464,9 @@ QString TF_ExportacaoECD_90::arquivoFinal() const
 void TF_ExportacaoECD_90::mostraMensagem(bool ativa)
 {
     if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
-        d->mostraMensagem(ativa, QStringLiteral("ECD"));
+        d->mostraMensagem(ativa, TipoArquivo());
     else if (m_progresso)
-        m_progresso->mostraMensagem(ativa, QStringLiteral("ECD"));
+        m_progresso->mostraMensagem(ativa, TipoArquivo());
     QApplication::processEvents();
 }
 
@@ -519,6 +522,7 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
     in.closingId = qint64(vIdApuracaoContabil);
     if (ecd::DetalheApuracao* d = ecd::detalheApuracao())
         in.store = [d](const QString& arquivo) { d->GravaArquivoECD(arquivo); };
+    preencheEntradas(in);
 
     // The progress window shows once the inputs passed the generator's checks (its first notice).
     bool mostrando = false;
@@ -530,7 +534,7 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
         QApplication::processEvents();
     };
     try {
-        ecd::EcdGenerator90(db::Connection::dataBase(), in, progresso).generate();
+        ecd::makeEcdGenerator(Leiaute(), db::Connection::dataBase(), in, progresso)->generate();
     } catch (const db::Error& e) {
         const bool iniciada = mostrando;
         if (mostrando)

@@ -11,6 +11,7 @@
 // detail window's progress window, and its GravaArquivoECD at the end. The closing side lends
 // these through ecd::DetalheApuracao (this library does not see the closing windows). Opened on
 // its own, "Salvar em" is a folder and the file is ECD.txt in it.
+#include "EcdGenerator90.h"
 #include "framework/TF_Print_Form5.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataControls.h"
@@ -107,10 +108,19 @@ protected:
     void retranslate() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
+    // ---- what the windows of the earlier layouts change (TF_ExportacaoECD_Anteriores.h) ----
+    // The layout the window writes ("9.00").
+    virtual QString Leiaute() const { return QStringLiteral("9.00"); }
+    virtual QString Titulo() const;
+    // The progress window's text after "Gerando arquivo ".
+    virtual QString TipoArquivo() const { return QStringLiteral("ECD"); }
+    // The window's own inputs of the generation.
+    virtual void preencheEntradas(ecd::EcdInput&) const {}
+    void selecionaEmpresa(const QVariant& codigo);
+    void applyTexts();
+
 private:
     void monta();
-    void applyTexts();
-    void selecionaEmpresa(const QVariant& codigo);
     void mostraMensagem(bool ativa);
     void focaErro(const QString& mensagem);
     QString arquivoFinal() const;

@@ -122,9 +122,33 @@ std::vector<Layout> ecdLayouts()
                                                "IND_DC_BAL", "VL_CTA_INI", "IND_DC_BAL_INI"}))
                     .withFields("J150", names({"COD_AGL", "NIVEL_AGL", "DESCR_COD_AGL", "VL_CTA", "IND_VL",
                                                "VL_CTA_ULT_DRE", "IND_VL_ULT_DRE"})));
+    l.push_back(l.back()
+                    .earlier("4.00", 2015, 2015)
+                    .without({"J801"})
+                    .withFields("0000", names({"LECD", "DT_INI", "DT_FIM", "NOME", "CNPJ", "UF", "IE", "COD_MUN", "IM",
+                                               "IND_SIT_ESP", "IND_SIT_INI_PER", "IND_NIRE", "IND_FIN_ESC",
+                                               "COD_HASH_SUB", "NIRE_SUBST", "IND_EMP_GRD_PRT", "TIP_ECD", "COD_SCP",
+                                               "IDENT_MF"}))
+                    .withFields("J930", names({"IDENT_NOM", "IDENT_CPF", "IDENT_QUALIF", "COD_ASSIN", "IND_CRC", "EMAIL",
+                                               "FONE", "UF_CRC", "NUM_SEQ_CRC", "DT_CRC"})));
+    l.push_back(l.back()
+                    .earlier("3.00", 2014, 2014)
+                    .withFields("0000", names({"LECD", "DT_INI", "DT_FIM", "NOME", "CNPJ", "UF", "IE", "COD_MUN", "IM",
+                                               "IND_SIT_ESP", "IND_SIT_INI_PER", "IND_NIRE", "IND_FIN_ESC",
+                                               "COD_HASH_SUB", "NIRE_SUBST", "IND_EMP_GRD_PRT", "TIP_ECD", "COD_SCP"}))
+                    .withFields("J150", names({"COD_AGL", "NIVEL_AGL", "DESCR_COD_AGL", "VL_CTA", "IND_VL"})));
+    l.push_back(l.back()
+                    .earlier("1.00", 2008, 2012)
+                    .withFields("0000", names({"LECD", "DT_INI", "DT_FIM", "NOME", "CNPJ", "UF", "IE", "COD_MUN", "IM",
+                                               "IND_SIT_ESP"}))
+                    .withFields("I030", names({"DNRC_ABERT", "NUM_ORD", "NAT_LIVR", "QTD_LIN", "NOME", "NIRE", "CNPJ",
+                                               "DT_ARQ", "DT_ARQ_CONV", "DESC_MUN"}))
+                    .withFields("J100", names({"COD_AGL", "NIVEL_AGL", "IND_GRP_BAL", "DESCR_COD_AGL", "VL_CTA",
+                                               "IND_DC_BAL"}))
+                    .withFields("J930", names({"IDENT_NOM", "IDENT_CPF", "IDENT_QUALIF", "COD_ASSIN", "IND_CRC"})));
+    // Every ECD layout from 1.00 on is generated here (2.00, for 2013, is not known to the module).
     for (Layout& x : l)
-        if (x.version() != "9.00")
-            x.generatedHere(false);
+        x.generatedHere(true);
     return l;
 }
 

@@ -111,6 +111,53 @@ void RecordWriter::write(const QString& reg, std::initializer_list<QString> fiel
     flushIfFull();
 }
 
+FieldValues::FieldValues(std::initializer_list<std::pair<const char*, QString>> values)
+{
+    m_values.reserve(values.size());
+    for (const auto& [name, value] : values)
+        m_values.emplace_back(QString::fromLatin1(name), value);
+}
+
+FieldValues& FieldValues::set(const QString& name, const QString& value)
+{
+    for (auto& [n, v] : m_values)
+        if (n == name) {
+            v = value;
+            return *this;
+        }
+    m_values.emplace_back(name, value);
+    return *this;
+}
+
+const QString* FieldValues::find(QStringView name) const
+{
+    for (const auto& [n, v] : m_values)
+        if (n == name)
+            return &v;
+    return nullptr;
+}
+
+void RecordWriter::write(const QString& reg, const FieldValues& values)
+{
+    QStringList fields;
+    const RecordType* type = m_layout ? m_layout->record(reg) : nullptr;
+    if (!type) {
+        if (m_layout)
+            slotOf(reg, -1);  // refuses the record type
+        for (const auto& [name, value] : values.values())
+            fields << value;
+    } else {
+        for (const QString& name : type->fields) {
+            const QString* v = values.find(name);
+            if (!v)
+                throw db::Error(QString("O campo %1 do registro %2 do leiaute %3 não tem valor.")
+                                    .arg(name, reg, m_layout->version()));
+            fields << *v;
+        }
+    }
+    write(reg, fields);
+}
+
 void RecordWriter::write(const QString& reg, const QStringList& fields)
 {
     const int slot = slotOf(reg, int(fields.size()));

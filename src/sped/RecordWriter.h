@@ -15,9 +15,26 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace sped {
+
+// Field values by name, for a record whose fields differ between layouts: a writer bound to a
+// layout takes the fields of the layout's table in its order (names the layout lacks are left out).
+class FieldValues {
+public:
+    FieldValues() = default;
+    FieldValues(std::initializer_list<std::pair<const char*, QString>> values);
+    // Sets (or replaces) a field's value.
+    FieldValues& set(const QString& name, const QString& value);
+    // The value of a field, null when none was given.
+    const QString* find(QStringView name) const;
+    const std::vector<std::pair<QString, QString>>& values() const { return m_values; }
+
+private:
+    std::vector<std::pair<QString, QString>> m_values;
+};
 
 class RecordWriter {
 public:
@@ -35,6 +52,11 @@ public:
     // ECD's J801 term of verification), normalised to CR LF; the record still counts as one line.
     void write(const QString& reg, std::initializer_list<QString> fields, int documentField = -1);
     void write(const QString& reg, const QStringList& fields);
+    // A record by field names: the layout's fields in its order; db::Error when the layout has a
+    // field no value was given for. Without a layout, the values in the order given.
+    void write(const QString& reg, const FieldValues& values);
+    // Whether the layout has the record type (always, without a layout).
+    bool has(const QString& reg) const { return !m_layout || m_layout->record(reg) != nullptr; }
     // A line put together by the caller (its own delimiters), counted as one record of `reg`.
     void writeLine(const QString& reg, const QString& line);
 

@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ protected:
     }
     // Nothing of the generation is left in the folder.
     QStringList folder() { return QDir(m_dir.path()).entryList(QDir::Files); }
-    QVariant stored() { return db::Query::scalar("SELECT ECD_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1"); }
+    QVariant stored() { return testsupport::storedBook(1, sped::Book::ECD); }
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -59,9 +60,9 @@ TEST_P(AcaoEcdTest, RefusalsBeforeAnyGeneration)
         {"USUARIO_FECHAMENTO = NULL", "USUARIO_FECHAMENTO = 'ANA'", "ECD.txt", ecd::AcaoEcd::MsgNaoFechada},
         {"ECD_FINALIDADE_ESCRITURACAO = 0", "ECD_FINALIDADE_ESCRITURACAO = 0", "   ", ecd::AcaoEcd::MsgSemCaminho},
         {"ECD_FINALIDADE_ESCRITURACAO = 1", "ECD_FINALIDADE_ESCRITURACAO = 0", "ECD.txt", ecd::AcaoEcd::MsgSemTermo},
-        {"DATA_INICIAL = '2019-01-01'", "DATA_INICIAL = '2023-12-01'", "ECD.txt",
-         "Nenhum arquivo gerado: o leiaute do SPED ECD do período é \"8.00\"; esta versão do sistema gera somente o "
-         "leiaute 9.00."},
+        {"DATA_INICIAL = '2013-01-01'", "DATA_INICIAL = '2023-12-01'", "ECD.txt",
+         "Nenhum arquivo gerado: o leiaute do SPED ECD do período é \"2.00\"; esta versão do sistema gera os "
+         "leiautes 9.00, 8.00, 7.00, 6.00, 5.00, 4.00, 3.00, 1.00."},
     };
     const QString update = "UPDATE APURACAO_CONTABIL SET %1 WHERE ID_APURACAO_CONTABIL = 1";
     for (const auto& c : cases) {
@@ -133,9 +134,8 @@ TEST_P(AcaoEcdTest, FailedRunLeavesTheEarlierFileAndStoredCopy)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("earlier book\r\n");
     f.close();
-    run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = NULL, USUARIO_ECD = 'ANTES' WHERE ID_APURACAO_CONTABIL = 1");
-    db::Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :B WHERE ID_APURACAO_CONTABIL = 1",
-                   {{"B", QByteArray("stored")}});
+    run("UPDATE APURACAO_CONTABIL SET USUARIO_ECD = 'ANTES' WHERE ID_APURACAO_CONTABIL = 1");
+    testsupport::storeBook(1, sped::Book::ECD, "stored");
     // Form R without a book nature: the check stops the run inside the generation.
     db::Query::run("UPDATE EMPRESA SET FORMA_ESCRITURACAO_SPED = 'R' WHERE CODIGO_EMPRESA = 1");
     EXPECT_EQ(generate(), GenerationError + QString::fromUtf8("É necessário selecionar a Natureza do Livro!"));

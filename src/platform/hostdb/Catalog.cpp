@@ -163,14 +163,17 @@ void loadReferentialChart(db::Connection& c)
     c.exec("DELETE FROM PLANO_CONTAS_REFERENCIAL");
     BatchInsert ins(c, "PLANO_CONTAS_REFERENCIAL",
                     {"ID_PLANO_CONTAS_REFERENCIAL", "CODIGO", "DESCRICAO", "TIPO", "NIVEL", "CODIGO_SUPERIOR", "NATUREZA",
-                     "CODIGO_PLANO_REFERENCIAL", "TABELA", "DATA_INICIO_VALIDADE", "DATA_FIM_VALIDADE"});
+                     "CODIGO_PLANO_REFERENCIAL", "COD_INSTITUICAO_RESPONSAVEL", "TABELA", "DATA_INICIO_VALIDADE",
+                     "DATA_FIM_VALIDADE"});
+    // Both tables belong to the referential chart of companies in general (code 1), whose
+    // responsible institution code the ECD's I051 of layouts 7.00 and earlier names.
     int id = 0;
     for (const auto& [file, table] : {std::pair{"referencial_l100a_subset.csv", "L100A"},
                                       std::pair{"referencial_l300a_subset.csv", "L300A"}}) {
         const CsvTable t = readDataCsv(file);
         for (int r = 0; r < t.rows.size(); ++r)
             ins.add({++id, t.value(r, "CODIGO"), t.value(r, "DESCRICAO"), t.value(r, "TIPO"), t.value(r, "NIVEL").toInt(),
-                     textOrNull(t.value(r, "CODIGO_SUPERIOR")), t.value(r, "NATUREZA").toInt(), 1, table,
+                     textOrNull(t.value(r, "CODIGO_SUPERIOR")), t.value(r, "NATUREZA").toInt(), 1, "1", table,
                      dateOrNull(t.value(r, "DATA_INICIO_VALIDADE")), dateOrNull(t.value(r, "DATA_FIM_VALIDADE"))});
     }
     ins.flush();
