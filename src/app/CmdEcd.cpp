@@ -74,6 +74,13 @@ int cmdEcd(const QStringList& args)
 
     return comBanco(dbSpec, "ecd", [&](db::Connection& conn) {
         const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), p.value(saida), entradas);
+        // The check of the new file: its problems on standard error; the book stays written and stored.
+        const check::Report& v = r.arquivo.verificacao;
+        for (const check::Problem& problema : v.problems)
+            std::fprintf(stderr, "%s\n", check::problemLine(problema).toLocal8Bit().constData());
+        const QString aviso = check::afterGenerationMessage(QStringLiteral("ECD"), v);
+        if (!aviso.isEmpty())
+            std::fprintf(stderr, "%s\n%s\n", check::summary(v).toLocal8Bit().constData(), aviso.toLocal8Bit().constData());
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);
         return 0;

@@ -26,6 +26,13 @@ int cmdEcf(const QStringList& args)
 
     ecf::AcaoEcf::Janela janela;
     janela.informa = [](const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); };
+    // The check of the new file found problems: each on standard error, then the summary and the
+    // message; the book stays written and stored.
+    janela.verificacao = [](const QString& s, const check::Report& v) {
+        for (const check::Problem& problema : v.problems)
+            std::fprintf(stderr, "%s\n", check::problemLine(problema).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n%s\n", check::summary(v).toLocal8Bit().constData(), s.toLocal8Bit().constData());
+    };
     if (p.isSet(verboso))
         janela.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
 

@@ -550,6 +550,18 @@ QString summary(const Report& r)
         .arg(errors, warnings, pt.toString(r.lines), sped::bookName(r.book), r.version);
 }
 
+QString afterGenerationMessage(const QString& book, const Report& r)
+{
+    const int n = r.readable ? r.problemCount() : 1;
+    if (n <= 0)
+        return QString();
+    return QString::fromUtf8("O arquivo do SPED %1 foi gerado e gravado na apuração, mas a verificação do arquivo "
+                             "encontrou %2 %3. Confira a lista antes de transmiti-lo.")
+        .arg(book)
+        .arg(n)
+        .arg(n == 1 ? QString::fromUtf8("problema") : QString::fromUtf8("problemas"));
+}
+
 QString reportText(const Report& r)
 {
     QString out;

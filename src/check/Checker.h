@@ -59,4 +59,8 @@ QString summary(const Report& r);
 // The report as text: one problem per line, the rules' omitted counts, then the summary.
 QString reportText(const Report& r);
 
+// What a generation tells instead of its plain success when the check of its new file found
+// problems ("ECD" / "ECF"); empty when it found none.
+QString afterGenerationMessage(const QString& book, const Report& r);
+
 } // namespace check

@@ -1,5 +1,6 @@
 #include "GrupoECF.h"
 
+#include "framework/VerificacaoArquivo.h"
 #include "ecf/GeradoresEcf.h"
 
 #include "closing/GrupoECD.h"
@@ -148,6 +149,9 @@ void GrupoECF::btnGerarECFClick()
     };
     janela.progresso = [](const QString&) { QApplication::processEvents(); };
     janela.informa = [](const QString& texto) { ui::Dialogs::information(texto); };
+    janela.verificacao = [this](const QString& texto, const check::Report& v) {
+        MostraVerificacao(texto, check::reportText(v), &m_janela);
+    };
     janela.criaGerador = [](const QString& versao) -> std::unique_ptr<ecf::TF_ExportacaoECF_9> {
         for (const Gerador& g : Geradores())
             if (g.versao == versao)

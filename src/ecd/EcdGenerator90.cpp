@@ -320,6 +320,10 @@ EcdResult EcdGenerator90::generate()
     }
     run.finish(m_files.stamped, m_in.store);
     tick("ECD", true);
+    check::Options options;
+    options.book = sped::Book::ECD;
+    options.version = layoutVersion();
+    r.verificacao = check::checkFile(r.finalName, options);
     return r;
 }
 

@@ -18,6 +18,7 @@
 //    o erro retornado." + CR + the cause; the working file is removed and an earlier final file is
 //    left as it was.
 #include "EcdFiles.h"
+#include "check/Checker.h"
 #include "platform/db/Connection.h"
 #include "sped/AccountAggregate.h"
 #include "sped/Format.h"
@@ -96,6 +97,8 @@ struct EcdResult {
     int totalLines = 0;
     int blockI = 0;
     int lines9900 = 0;
+    // The check of the new file (src/check): a book with problems is still written and stored.
+    check::Report verificacao;
 };
 
 // The branch codes a window shows for a company: the head office (0), its active branches and the

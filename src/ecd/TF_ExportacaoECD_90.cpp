@@ -2,6 +2,7 @@
 
 #include "EcdLayouts.h"
 #include "framework/TF_PesquisaGlobal5.h"
+#include "framework/VerificacaoArquivo.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
 #include "platform/ui/Dialogs.h"
@@ -533,8 +534,9 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
         }
         QApplication::processEvents();
     };
+    ecd::EcdResult resultado;
     try {
-        ecd::makeEcdGenerator(Leiaute(), db::Connection::dataBase(), in, progresso)->generate();
+        resultado = ecd::makeEcdGenerator(Leiaute(), db::Connection::dataBase(), in, progresso)->generate();
     } catch (const db::Error& e) {
         const bool iniciada = mostrando;
         if (mostrando)
@@ -554,5 +556,10 @@ void TF_ExportacaoECD_90::B_VisualizaClick()
     gerado = true;
     if (mostrando)
         mostraMensagem(false);
-    ui::Dialogs::information(t("Processamento Concluído!"));
+    // The check of the new file: its problems listed, with a way to save the list.
+    const QString problemas = check::afterGenerationMessage(QStringLiteral("ECD"), resultado.verificacao);
+    if (problemas.isEmpty())
+        ui::Dialogs::information(t("Processamento Concluído!"));
+    else
+        MostraVerificacao(problemas, check::reportText(resultado.verificacao), this);
 }

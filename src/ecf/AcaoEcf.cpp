@@ -8,8 +8,6 @@
 #include "sped/GenerationRun.h"
 #include "sped/Layouts.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <optional>
 
@@ -72,19 +70,12 @@ bool AcaoEcf::exportar(double idApuracao, const QString& caminho)
 {
     if (caminho.trimmed().isEmpty())
         throw RecusaEcf(RecusaEcf::Motivo::SemCaminho, QString::fromUtf8(MsgSemCaminho));
-    const QVariant arquivo = db::Query::scalar(
-        "SELECT ECF_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID", {{"ID", qlonglong(idApuracao)}},
-        m_conn);
-    if (arquivo.isNull())
+    if (!sped::hasStoredBook(m_conn, qint64(idApuracao), sped::Book::ECF))
         return false;
     // Never over the open database, a device or a folder.
     sped::checkOutputPath(m_conn, caminho);
     // The stored file already ends with its line break; it is written back unchanged.
-    QSaveFile saida(caminho);
-    const QByteArray bytes = arquivo.toByteArray();
-    if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
-        throw db::Error(sped::fileErrorText(caminho, saida.errorString()));
-    return true;
+    return sped::exportBook(m_conn, qint64(idApuracao), sped::Book::ECF, caminho);
 }
 
 AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, const Janela& janela)
@@ -152,27 +143,34 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
     // The complete file replaces the closing's stored copy and the closing is stamped with the
     // database user and the server date, in one transaction, before the file takes its name.
     run->finish(trabalho, [&](const QString& arquivo) {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly))
-            throw db::Error(QString("Não foi possível ler o arquivo gerado \"%1\": %2").arg(arquivo, f.errorString()));
         db::inTransaction(m_conn, [&] {
             r.usuario = UsuarioBanco(m_conn);
             r.data = DataServidor(m_conn).date();
             db::Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = :USUARIO, ULTIMA_DATA_GERACAO_ECF = :DATA\n"
                            " WHERE ID_APURACAO_CONTABIL = :ID",
                            {{"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}}, m_conn);
-            const db::PageCacheLimit cache(m_conn, 8192);
-            db::storeLargeValue(m_conn, "APURACAO_CONTABIL", "ECF_ARQUIVO_GERADO", "ID_APURACAO_CONTABIL",
-                                qlonglong(idApuracao), f);
+            sped::storeBookFile(m_conn, qint64(idApuracao), sped::Book::ECF, arquivo);
         });
     });
     r.situacao = Situacao::Gerado;
+    check::Options options;
+    options.book = sped::Book::ECF;
+    options.version = r.versao;
+    r.verificacao = check::checkFile(caminho, options);
 
     esconde.dismiss();
     if (janela.mostraMensagem)
         janela.mostraMensagem(false);
-    if (janela.informa)
-        janela.informa(QString::fromUtf8(MsgSucesso));
+    // The plain success, or how many problems the check of the new file found.
+    const QString problemas = check::afterGenerationMessage(QStringLiteral("ECF"), r.verificacao);
+    if (problemas.isEmpty()) {
+        if (janela.informa)
+            janela.informa(QString::fromUtf8(MsgSucesso));
+    } else if (janela.verificacao) {
+        janela.verificacao(problemas, r.verificacao);
+    } else if (janela.informa) {
+        janela.informa(problemas);
+    }
     return r;
 }
 

@@ -3,6 +3,7 @@
 // generation, stored copy of the file in the closing and the generation stamps. The closing
 // detail window and the command line ("apuracao ecf") run the same code; the window supplies its
 // record save, its progress notice and its message box through AcaoEcf::Janela.
+#include "check/Checker.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 
@@ -40,6 +41,9 @@ public:
         std::function<void()> gravaRegistro;            // save the record being edited, back to edit state
         std::function<void(bool ativa)> mostraMensagem;  // progress notice "Gerando arquivo ECF"
         std::function<void(const QString&)> informa;     // information box of a successful run
+        // Instead of `informa` when the check of the new file found problems: the message and the
+        // report (a window lists them with a way to save the list).
+        std::function<void(const QString&, const check::Report&)> verificacao;
         std::function<void(const QString&)> progresso;   // step of the generation ("Bloco K")
         // The generator of the period's layout (the closing window's table of generator classes);
         // without it the generator comes from GeradorEcf (GeradoresEcf.h).
@@ -56,6 +60,8 @@ public:
         QString usuario;  // USUARIO_ECF stamped
         QDate data;       // ULTIMA_DATA_GERACAO_ECF stamped (server date)
         int linhas = 0;   // lines of the file
+        // The check of the new file (src/check): a book with problems is still written and stored.
+        check::Report verificacao;
     };
 
     static constexpr const char* MsgNaoFechada =
@@ -74,9 +80,9 @@ public:
     // stored copy and its stamps untouched.
     Resultado gerar(double idApuracao, const QString& caminho, const Janela& janela = {});
 
-    // Export of the stored file ("Exportar"): writes the closing's ECF_ARQUIVO_GERADO to `caminho`,
-    // byte for byte, replacing the file only when complete. False when nothing is stored (the
-    // window warns with MsgSemArquivo); RecusaEcf SemCaminho for a blank path.
+    // Export of the stored file ("Exportar"): writes the closing's stored ECF (sped::exportBook) to
+    // `caminho` byte for byte, replacing the file only when complete. False when nothing is stored
+    // (the window warns with MsgSemArquivo); RecusaEcf SemCaminho for a blank path.
     bool exportar(double idApuracao, const QString& caminho);
 
     // The layout version of a closing's period (start date and special situation).

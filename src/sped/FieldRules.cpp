@@ -118,6 +118,16 @@ const Spec ecdSpecs[] = {
     {Book::ECD, "9.00", "9900", "9001", Many, {"REG_BLC:C4! O", "QTD_REG_BLC:N O"}},
     {Book::ECD, "9.00", "9990", "9001", Once, {"QTD_LIN_9:N O"}},
     {Book::ECD, "9.00", "9999", "", Once, {"QTD_LIN:N O"}},
+    // Layouts 4.00 and 3.00: the four finalities of the book and the NIRE of a substitution.
+    {Book::ECD, "4.00", "0000", "", Once,
+     {"LECD:C4! O =LECD", "DT_INI:D O", "DT_FIM:D O", "NOME:C O", "CNPJ:N14! O", "UF:C2! O", "IE:C", "COD_MUN:N7! O",
+      "IM:C", "IND_SIT_ESP:N1 =1/2/3/4/5", "IND_SIT_INI_PER:N1 O =0/1/2/3", "IND_NIRE:N1 O =0/1",
+      "IND_FIN_ESC:N1 O =0/1/2/3", "COD_HASH_SUB:C40!", "NIRE_SUBST:C11", "IND_EMP_GRD_PRT:N1 O =0/1",
+      "TIP_ECD:N1 O =0/1/2", "COD_SCP:C14", "IDENT_MF:C1! O =S/N"}},
+    // Layout 1.00: 0000 ends with the special situation, 0 for none.
+    {Book::ECD, "1.00", "0000", "", Once,
+     {"LECD:C4! O =LECD", "DT_INI:D O", "DT_FIM:D O", "NOME:C O", "CNPJ:N14! O", "UF:C2! O", "IE:C", "COD_MUN:N7! O",
+      "IM:C", "IND_SIT_ESP:N1 =0/1/2/3/4/5"}},
     // Layout 7.00: the referential entity in I051.
     {Book::ECD, "7.00", "I051", "I050", Many, {"COD_ENT_REF:C2 O", "COD_CCUS:C", "COD_CTA_REF:C O"}},
     // Layout 6.00: the statements without the line kinds, one balance column each.
