@@ -12,10 +12,13 @@ cmake --build "$build" -j2 --target apuracao ecd_leitura >/dev/null
 apuracao="$build/apuracao"
 leitura="$build/ecd_leitura"
 
+# The private cluster is kept in $work/pg for later runs (its demo databases take minutes to build):
+# a later run starts it again, or uses it as it is when its server is running, and then leaves it
+# running.
 started_pg=""
 if [ -z "${PG_URL:-}" ]; then
+  "$root/scripts/pg-test.sh" status "$work/pg" || started_pg=1
   PG_URL=$("$root/scripts/pg-test.sh" start "$work/pg")
-  started_pg=1
 fi
 cleanup() { [ -n "$started_pg" ] && "$root/scripts/pg-test.sh" stop "$work/pg" || true; }
 trap cleanup EXIT
@@ -37,6 +40,20 @@ demo_db() {
     fi
   fi
   echo "$dbSpec"
+}
+
+# Forgets the copy of a book (ECD or ECF) that closing 1 keeps, so that the next generation is a
+# first one. The closing's other book stays stored.
+forget_book() {
+  local kind=$1 dbSpec=$2 book=$3
+  local where="WHERE ID_APURACAO_CONTABIL = 1 AND LIVRO = '$book'"
+  # A database of an earlier version has no such table yet: its first run moves the books there.
+  if [ "$kind" = sqlite ]; then
+    sqlite3 "$dbSpec" "DELETE FROM APURACAO_CONTABIL_ARQUIVO $where" 2>/dev/null || true
+  else
+    psql -d "$(sed -n 's|.*/\([^?]*\)?.*|\1|p' <<<"$dbSpec")" \
+      -c "DELETE FROM orvex_fis.APURACAO_CONTABIL_ARQUIVO $where" 2>/dev/null || true
+  fi
 }
 
 # Seconds and peak MB of a command, from /usr/bin/time -v.

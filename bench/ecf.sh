@@ -6,26 +6,34 @@
 #
 # For SQLite and PostgreSQL, at escala 1 and ESCALA, uses the demonstration database of bench/ecd.sh
 # (built when missing, kept in $WORK), then runs in the same run, each under /usr/bin/time -v:
-#   apuracao ecf --apuracao 1    the ECF 0009 of company 1, 2022 (closing 1)
+#   apuracao ecf --apuracao 1    the ECF 0009 of company 1, 2022 (closing 1), twice: run 1 with no ECF
+#                                stored in the closing, run 2 replacing the copy run 1 stored
 #   ecd_leitura DB 1             one plain query reading every journal item of 2022 with its account
-# and prints the time ratio and the peak memory (maximum resident set size) of each.
+# and prints, for each run, the time ratio and the peak memory (maximum resident set size) of each.
 # PostgreSQL: $PG_URL (a server URL without database, e.g. postgresql://postgres@/postgres?host=/tmp/pg)
-# or, when unset, a private cluster started in $WORK/pg for the run.
+# or, when unset, the private cluster kept in $WORK/pg (created the first time).
 bench_name=ecf
 source "$(dirname "$0")/common.sh"
 
-printf '%-10s %7s %9s %7s %9s %9s %7s %8s %8s\n' base escala itens linhas ecf_s leitura_s razao ecf_MB leit_MB
+printf '%-10s %7s %9s %7s %4s %9s %9s %7s %8s %8s\n' base escala itens linhas exec ecf_s leitura_s razao ecf_MB leit_MB
 for kind in sqlite postgresql; do
   for scale in 1 "$escala"; do
     dbSpec=$(demo_db "$kind" "$scale")
     items=$("$leitura" "$dbSpec" 1 | awk '{print $1}')
+    forget_book "$kind" "$dbSpec" ECF
     # One warm-up read so that both commands start from the same cache.
     "$leitura" "$dbSpec" 1 >/dev/null
     file="$work/ECF-$kind-$scale.txt"
-    read -r ecf_s ecf_mb < <(measure "$apuracao" ecf --db "$dbSpec" --apuracao 1 --saida "$file")
+    runs=()
+    for run in 1 2; do
+      runs+=("$(measure "$apuracao" ecf --db "$dbSpec" --apuracao 1 --saida "$file")")
+    done
     read -r read_s read_mb < <(measure "$leitura" "$dbSpec" 1)
     lines=$(wc -l <"$file")
-    ratio=$(awk -v a="$ecf_s" -v b="$read_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    printf '%-10s %7s %9s %7s %9s %9s %7s %8s %8s\n' "$kind" "$scale" "$items" "$lines" "$ecf_s" "$read_s" "$ratio" "$ecf_mb" "$read_mb"
+    for run in 1 2; do
+      read -r ecf_s ecf_mb <<<"${runs[run - 1]}"
+      ratio=$(awk -v a="$ecf_s" -v b="$read_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+      printf '%-10s %7s %9s %7s %4s %9s %9s %7s %8s %8s\n' "$kind" "$scale" "$items" "$lines" "$run" "$ecf_s" "$read_s" "$ratio" "$ecf_mb" "$read_mb"
+    done
   done
 done

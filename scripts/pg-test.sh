@@ -3,9 +3,10 @@
 #   scripts/pg-test.sh start DIR   -> initdb (unless DIR already holds a cluster, which is kept and
 #                                     reused) + start; prints the connection URL
 #   scripts/pg-test.sh stop DIR    -> fast stop
+#   scripts/pg-test.sh status DIR  -> exit status 0 when the cluster's server is running
 # The server refuses to run as root, so as root it runs as the postgres user.
 set -euo pipefail
-cmd="${1:?start|stop}"; dir="${2:?folder}"
+cmd="${1:?start|stop|status}"; dir="${2:?folder}"
 bin=/usr/lib/postgresql/15/bin
 as_pg() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
@@ -30,5 +31,8 @@ case "$cmd" in
       as_pg "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
     ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2;;
+  status)
+    [ -f "$dir/data/PG_VERSION" ] && as_pg "$bin/pg_ctl" -D "$dir/data" status >/dev/null 2>&1
+    ;;
+  *) echo "usage: $0 start|stop|status DIR" >&2; exit 2;;
 esac

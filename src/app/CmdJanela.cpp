@@ -74,6 +74,7 @@ int cmdJanela(int argc, char** argv)
         if (!hostdb::hasSchema(host))
             return falha(QString("O banco \"%1\" não tem as tabelas do sistema. Crie-o com "
                                  "\"apuracao demo --db %1\".").arg(dbSpec));
+        hostdb::upgradeSchema(host);
         hostdb::prepareSession(host);
         hostdb::Routines::call("ORVEX.PKG_ORVEX.SET_EMPRESA", {empresa.toDouble()}, host);
         // Hand-over rows: one per connection parameter, on this very session. No password.

@@ -64,6 +64,8 @@ int comBanco(const QString& dbSpec, const QString& nome, const std::function<int
     db::Connection& conn = db::Connection::dataBase();
     try {
         conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
+        // A database of an earlier version is brought up to this one before anything reads it.
+        hostdb::upgradeSchema(conn);
         // On SQLite the login comes from the environment, as the host hands it over to the window.
         const QString login = qEnvironmentVariable("APURACAO_USUARIO");
         if (conn.kind() == db::Kind::SQLite && !login.trimmed().isEmpty() && hostdb::hasSchema(conn))

@@ -9,7 +9,8 @@
 namespace closing {
 
 // The stored columns of APURACAO_CONTABIL that the dataset carries: every column of the table but
-// the three large objects (ECD_ARQUIVO_GERADO, ECF_ARQUIVO_GERADO, ECD_ARQUIVO_RTF).
+// the large object ECD_ARQUIVO_RTF (the generated books are kept out of the closing's row:
+// sped::storeBook).
 QStringList ColunasApuracao();
 
 // The yes/no flags of the special regimes, read with "N" in place of null.

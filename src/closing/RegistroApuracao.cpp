@@ -419,6 +419,7 @@ QString descreve(const DependentesApuracao& d)
         {"APURACAO_LACS", "linha do e-LACS", "linhas do e-LACS"},
         {"APURACAO_L210", "linha do L210", "linhas do L210"},
         {"APURACAO_LALUR_CONTAS_PARTEB", "conta da parte B", "contas da parte B"},
+        {"APURACAO_CONTABIL_ARQUIVO", "arquivo SPED gerado", "arquivos SPED gerados"},
     };
     for (const Nome& n : nomes)
         if (d.tabela == QLatin1String(n.tabela))

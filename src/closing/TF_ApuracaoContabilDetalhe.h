@@ -16,6 +16,7 @@
 #include "closing/TF_Mensagem.h"
 #include "framework/TF_DetailGrid5.h"
 #include "platform/ui/DataControls.h"
+#include "sped/GenerationRun.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -251,7 +252,7 @@ private:
     void regraQualificacao(const QVariant& idEscolhido, const char* campoCodigo, QWidget* crc, QWidget* uf,
                            QWidget* validade);
     void regraRTT();
-    void gravaArquivo(QLineEdit* caminho, const char* coluna);
+    void gravaArquivo(QLineEdit* caminho, sped::Book livro);
     static void executa(const std::vector<std::function<void()>>& ganchos);
 
     TF_ApuracaoContabil* m_lista;

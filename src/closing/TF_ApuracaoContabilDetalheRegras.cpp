@@ -7,9 +7,9 @@
 #include "closing/FechamentoApuracao.h"
 #include "closing/RegistroApuracao.h"
 #include "closing/TF_ApuracaoContabil.h"
-#include "platform/db/Cursor.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Styling.h"
+#include "sped/GenerationRun.h"
 
 #include <QFile>
 #include <QAbstractButton>
@@ -587,19 +587,16 @@ void TF_ApuracaoContabilDetalhe::MostraApuracaoConsolidadaCNPJ(double codigoEmpr
 
 // --- generated files -------------------------------------------------------------------------------
 
-void TF_ApuracaoContabilDetalhe::gravaArquivo(QLineEdit* caminho, const char* coluna)
+void TF_ApuracaoContabilDetalhe::gravaArquivo(QLineEdit* caminho, sped::Book livro)
 {
     QFile arquivo(caminho->text().trimmed());
     if (caminho->text().trimmed().isEmpty() || !arquivo.exists())
         return;
     if (!arquivo.open(QIODevice::ReadOnly))
         throw db::Error(tr("Não foi possível ler o arquivo %1.").arg(arquivo.fileName()));
-    db::Connection& c = Registro().connection();
-    db::inTransaction(c, [&] {
-        db::storeLargeValue(c, "APURACAO_CONTABIL", coluna, "ID_APURACAO_CONTABIL", IdApuracao(), arquivo);
-    });
+    sped::storeBook(Registro().connection(), qint64(IdApuracao()), livro, arquivo);
 }
 
-void TF_ApuracaoContabilDetalhe::GravaArquivoECD() { gravaArquivo(edtCaminhoECD, "ECD_ARQUIVO_GERADO"); }
+void TF_ApuracaoContabilDetalhe::GravaArquivoECD() { gravaArquivo(edtCaminhoECD, sped::Book::ECD); }
 
-void TF_ApuracaoContabilDetalhe::GravaArquivoECF() { gravaArquivo(edtCaminhoECF, "ECF_ARQUIVO_GERADO"); }
+void TF_ApuracaoContabilDetalhe::GravaArquivoECF() { gravaArquivo(edtCaminhoECF, sped::Book::ECF); }

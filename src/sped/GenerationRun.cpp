@@ -1,16 +1,19 @@
 #include "GenerationRun.h"
 
+#include "platform/db/Cursor.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Routines.h"
 #include "platform/hostdb/SharedRoutines.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -343,6 +346,84 @@ int GenerationRun::removeLeftovers(const QString& output)
             ++removed;
     }
     return removed;
+}
+
+// ---- the books a closing keeps ----
+
+namespace {
+
+db::LargeValueRow bookRow(qint64 closingId, Book book)
+{
+    return {"APURACAO_CONTABIL_ARQUIVO", {{"ID_APURACAO_CONTABIL", closingId}, {"LIVRO", bookName(book)}}, "ARQUIVO"};
+}
+
+} // namespace
+
+void storeBook(db::Connection& c, qint64 closingId, Book book, QIODevice& source)
+{
+    // Replacing a large value makes SQLite page through it: a small page cache keeps that flat.
+    const db::PageCacheLimit cache(c, 8192);
+    db::storeLargeValue(c, bookRow(closingId, book), source);
+}
+
+void storeBookFile(db::Connection& c, qint64 closingId, Book book, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw db::Error(QString("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    storeBook(c, closingId, book, f);
+}
+
+bool exportBook(db::Connection& c, qint64 closingId, Book book, const QString& path)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw db::Error(fileErrorText(path, out.errorString()));
+    bool found = false;
+    try {
+        found = db::readLargeValue(c, bookRow(closingId, book), out);
+    } catch (const db::Error&) {
+        // A failed write names the file in the system's words; a failed read keeps the database's.
+        out.cancelWriting();
+        if (out.error() != QFileDevice::NoError)
+            throw db::Error(fileErrorText(path, out.errorString()));
+        throw;
+    }
+    if (!found) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        throw db::Error(fileErrorText(path, out.errorString()));
+    return true;
+}
+
+QByteArray storedBookBeginning(db::Connection& c, qint64 closingId, Book book, qint64 bytes)
+{
+    QByteArray beginning;
+    QBuffer sink(&beginning);
+    sink.open(QIODevice::WriteOnly);
+    db::readLargeValue(c, bookRow(closingId, book), sink, bytes);
+    return beginning;
+}
+
+bool hasStoredBook(db::Connection& c, qint64 closingId, Book book)
+{
+    return db::Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL_ARQUIVO\n"
+                             " WHERE ID_APURACAO_CONTABIL = :ID AND LIVRO = :LIVRO",
+                             {{"ID", closingId}, {"LIVRO", bookName(book)}}, c)
+               .toInt()
+           > 0;
+}
+
+QVariant storedBook(db::Connection& c, qint64 closingId, Book book)
+{
+    QByteArray whole;
+    QBuffer sink(&whole);
+    sink.open(QIODevice::WriteOnly);
+    if (!db::readLargeValue(c, bookRow(closingId, book), sink))
+        return QVariant();
+    return QVariant(whole);
 }
 
 } // namespace sped

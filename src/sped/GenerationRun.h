@@ -11,9 +11,13 @@
 //  - the complete file is stored in the closing first (the caller's transaction, which stamps the
 //    closing too) and only then takes the output's name in one rename: a failed store leaves the
 //    earlier file at the output and the earlier stored copy as they were.
+// And the stored copies themselves: the books a closing keeps, read and written only here.
 #include "platform/db/Connection.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,5 +89,34 @@ private:
     };
     std::vector<Working> m_working;
 };
+
+// ---- the books a closing keeps ----
+// The last ECD and the last ECF generated for it, each in a row of its
+// own of APURACAO_CONTABIL_ARQUIVO (closing, book), never in the closing's row, so that storing one
+// book never carries the other, nor the closing's row, through memory. Every reader and writer of
+// a stored book goes through these functions; the closing's stamps (USUARIO_ECD,
+// ULTIMA_DATA_GERACAO_ECD, ...) stay in APURACAO_CONTABIL and are the caller's business. A closing's
+// books go with it (the closing's deletion removes every row keyed by it).
+
+// Replaces the closing's stored book with the content of `source` (read to its end, chunk by
+// chunk), in the caller's transaction or one of its own. The copy it replaces is never read; a
+// failure leaves it as it was.
+void storeBook(db::Connection& c, qint64 closingId, Book book, QIODevice& source);
+// The same with a file; db::Error naming the file when it cannot be read.
+void storeBookFile(db::Connection& c, qint64 closingId, Book book, const QString& path);
+
+// Writes the stored book to `path` chunk by chunk, replacing the file only once it is complete;
+// false (nothing written) when the closing holds no such book. The path is the caller's to check.
+bool exportBook(db::Connection& c, qint64 closingId, Book book, const QString& path);
+
+// The first `bytes` bytes of the stored book (fewer when it is shorter); empty when none is stored.
+QByteArray storedBookBeginning(db::Connection& c, qint64 closingId, Book book, qint64 bytes);
+
+// Whether the closing holds a stored book of this kind.
+bool hasStoredBook(db::Connection& c, qint64 closingId, Book book);
+
+// The whole stored book, null when none is stored. For small books and tests only: a book can be
+// as large as the layouts allow.
+QVariant storedBook(db::Connection& c, qint64 closingId, Book book);
 
 } // namespace sped

@@ -1,7 +1,7 @@
 // Deleting a closing from the closings list: the question names what goes with it, and the closing
-// and every row that depends on it (consolidation, extemporaneous entries, the e-LALUR, e-LACS and
-// L210 books with their accounts, entries and Part B postings, the Part B accounts) go in one
-// transaction; a failure deletes nothing. On both databases, with the demonstration's closings.
+// and every row that depends on it (consolidation, extemporaneous entries, the stored ECD and ECF,
+// the e-LALUR, e-LACS and L210 books with their accounts, entries and Part B postings, the Part B
+// accounts) go in one transaction; a failure deletes nothing. On both databases, with the demonstration's closings.
 #include "BooksFixture.h"
 #include "ClosingWindowTest.h"
 
@@ -68,6 +68,8 @@ void preencheApuracaoAberta()
     Query::run("INSERT INTO LANCAMENTO_EXTEMPORANEO (ID_LANCAMENTO_EXTEMPORANEO, ID_APURACAO_CONTABIL,"
                " ID_LANCAMENTO_CONTABIL, MOTIVO) VALUES (900001, :ID, 900001, 'Esquecido')", p);
     preencheLivros(id, QDate(2023, 1, 1));
+    storeBook(id, sped::Book::ECD, "|0000|LECD|\r\n");
+    storeBook(id, sped::Book::ECF, "|0000|LECF|\r\n");
 }
 
 // The scripted dialogs, with something done when a message is shown (before it is answered).
@@ -95,6 +97,7 @@ protected:
         m_antes = dependentes(demo::ApuracaoAberta2023);
         for (const char* tabela :
              {"ECD_EMPRESA_CONSOLIDADA", "ECD_CONTA_CONSOLIDADA", "ECD_VALOR_ELIMINADO", "LANCAMENTO_EXTEMPORANEO",
+              "APURACAO_CONTABIL_ARQUIVO",
               "APURACAO_LALUR", "APURACAO_LACS", "APURACAO_L210", "APURACAO_LALUR_CONTAS_PARTEB",
               "APURACAO_LALUR_CONTAS", "APURACAO_LALUR_LANCAMENTOS", "APURACAO_LALUR_LANC_PARTEB",
               "APURACAO_LACS_CONTAS", "APURACAO_LACS_LANCAMENTOS", "APURACAO_LACS_LANC_PARTEB"})
@@ -121,7 +124,7 @@ TEST_P(ClosingDeletionTest, TheQuestionNamesWhatGoesAndEverythingGoesTogether)
     EXPECT_EQ(dialogo().lastText(),
               t("Deseja excluir registro?\rSerão excluídos também os dados da apuração: "
                 "1 lançamento extemporâneo, 1 empresa consolidada, 2 contas do plano de contas consolidado, "
-                "1 valor eliminado, %1 linhas do e-LALUR, %2 linhas do e-LACS, %3 linhas do L210 e "
+                "1 valor eliminado, 2 arquivos SPED gerados, %1 linhas do e-LALUR, %2 linhas do e-LACS, %3 linhas do L210 e "
                 "1 conta da parte B.")
                   .arg(n.value("APURACAO_LALUR"))
                   .arg(n.value("APURACAO_LACS"))

@@ -11,6 +11,7 @@
 #include "platform/hostdb/Session.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Dialogs.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,8 @@
 
 namespace closingtest {
 
+using testsupport::storeBook;
+using testsupport::storedBook;
 using testsupport::t;
 
 // Types into a control as a user does: focus, select what is there, keys.

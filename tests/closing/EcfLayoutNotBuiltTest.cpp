@@ -19,7 +19,7 @@ TEST_P(EcfLayoutNotBuiltTest, GerarSaysTheLayoutIsNotBuiltAndDoesNothing)
 {
     Query::run("UPDATE APURACAO_CONTABIL SET DATA_INICIAL = :I, DATA_FINAL = :F WHERE ID_APURACAO_CONTABIL = :ID",
                {{"I", QDate(2024, 1, 1)}, {"F", QDate(2024, 12, 31)}, {"ID", demo::ApuracaoFechada2022}});
-    const QByteArray antes = armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO").toByteArray();
+    const QByteArray antes = storedBook(demo::ApuracaoFechada2022, sped::Book::ECF).toByteArray();
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath("ECF.txt");
     TF_ApuracaoContabil& l = abre();
@@ -43,7 +43,7 @@ TEST_P(EcfLayoutNotBuiltTest, GerarSaysTheLayoutIsNotBuiltAndDoesNothing)
     EXPECT_FALSE(QFile::exists(caminho));
     EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECF").isNull());
     EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "ULTIMA_DATA_GERACAO_ECF").isNull());
-    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO").toByteArray(), antes);
+    EXPECT_EQ(storedBook(demo::ApuracaoFechada2022, sped::Book::ECF).toByteArray(), antes);
 }
 
 APURACAO_DB_TESTS(EcfLayoutNotBuiltTest);

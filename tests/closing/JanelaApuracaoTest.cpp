@@ -581,8 +581,8 @@ TEST_P(JanelaApuracaoTest, AGeneratedFileIsStoredInTheClosingFromItsPath)
         EXPECT_FALSE(d.F_Mensagem->isVisible());
         d.B_Sair->click();
     });
-    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), conteudo);
-    const QVariant ecf = armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO");
+    EXPECT_EQ(storedBook(demo::ApuracaoFechada2022, sped::Book::ECD).toByteArray(), conteudo);
+    const QVariant ecf = storedBook(demo::ApuracaoFechada2022, sped::Book::ECF);
     Q_UNUSED(ecf);
 }
 

@@ -7,6 +7,7 @@
 #include "ecd/EcdGenerator90.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -87,9 +88,7 @@ TEST_P(BookChecksTest, DataTheBookCannotDoWithoutIsRefusedBeforeAnythingIsWritte
         db::Query::run(t(c.change));
         EXPECT_EQ(generate(c.closing), t(c.message));
         EXPECT_TRUE(folder().isEmpty());
-        EXPECT_TRUE(db::Query::scalar("SELECT ECD_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID",
-                                      {{"ID", c.closing}})
-                        .isNull());
+        EXPECT_TRUE(testsupport::storedBook(c.closing, sped::Book::ECD).isNull());
         db::Query::run(t(c.undo));
     }
     // Undone, both books are generated.

@@ -83,17 +83,49 @@ TEST_P(CursorTest, ValuesAreTypedAsAQueryTypesThem)
     EXPECT_FALSE(c.next());
 }
 
-TEST_P(CursorTest, StoresALargeValueInChunks)
+TEST_P(CursorTest, StoresAndReadsALargeValueInARowOfItsOwnChunkByChunk)
 {
-    db::Query::run("CREATE TABLE T_BLOB (ID INTEGER, CONTEUDO " + conn().dialect().blobType() + ")");
-    db::Query::run("INSERT INTO T_BLOB (ID) VALUES (7)");
+    db::Query::run("CREATE TABLE T_BLOB (ID INTEGER, PARTE VARCHAR(3), CONTEUDO " + conn().dialect().blobType() + ")");
+    db::Query::run("INSERT INTO T_BLOB (ID, PARTE, CONTEUDO) VALUES (7, 'B', :V)", {{"V", QByteArray("other")}});
+    // More than several chunks and reading pieces on either database.
     QByteArray data;
-    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i)
+    for (int i = 0; i < 9 * 1024 * 1024 + 17; ++i)
         data.append(char(i % 251));
-    QBuffer b(&data);
-    b.open(QIODevice::ReadOnly);
-    db::storeLargeValue(conn(), "T_BLOB", "CONTEUDO", "ID", 7, b);
-    EXPECT_EQ(db::Query::scalar("SELECT CONTEUDO FROM T_BLOB WHERE ID = 7").toByteArray(), data);
+    const db::LargeValueRow row{"T_BLOB", {{"ID", 7}, {"PARTE", "A"}}, "CONTEUDO"};
+    auto store = [&](QByteArray bytes) {
+        QBuffer b(&bytes);
+        b.open(QIODevice::ReadOnly);
+        db::storeLargeValue(conn(), row, b);
+    };
+    auto read = [&](qint64 limit, bool* found = nullptr) {
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        const bool there = db::readLargeValue(conn(), row, b, limit);
+        if (found)
+            *found = there;
+        return out;
+    };
+    bool found = true;
+    EXPECT_TRUE(read(-1, &found).isEmpty());
+    EXPECT_FALSE(found) << "no row yet";
+
+    store(data);
+    EXPECT_EQ(db::Query::scalar("SELECT CONTEUDO FROM T_BLOB WHERE ID = 7 AND PARTE = 'A'").toByteArray(), data);
+    EXPECT_EQ(read(-1, &found), data);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(read(100), data.left(100));
+    EXPECT_EQ(read(data.size() + 5), data);
+
+    // Storing again replaces the row; the other row keeps its value.
+    store("short");
+    EXPECT_EQ(db::Query::scalar("SELECT COUNT(*) FROM T_BLOB WHERE ID = 7 AND PARTE = 'A'").toInt(), 1);
+    EXPECT_EQ(read(-1), QByteArray("short"));
+    EXPECT_EQ(db::Query::scalar("SELECT CONTEUDO FROM T_BLOB WHERE PARTE = 'B'").toByteArray(), QByteArray("other"));
+    // An empty value is a value.
+    store(QByteArray());
+    EXPECT_TRUE(read(-1, &found).isEmpty());
+    EXPECT_TRUE(found);
 }
 
 APURACAO_DB_TESTS(CursorTest);

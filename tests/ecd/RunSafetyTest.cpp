@@ -9,6 +9,7 @@
 #include "platform/hostdb/Schema.h"
 #include "platform/hostdb/Session.h"
 #include "sped/GenerationRun.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ protected:
     }
     QVariant stored()
     {
-        return db::Query::scalar("SELECT ECD_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1");
+        return testsupport::storedBook(1, sped::Book::ECD);
     }
     // apuracao ecd on this test's database; the exit status, standard error in `err`.
     int commandLine(const QStringList& args, QString* err = nullptr, const QStringList& env = {})
@@ -80,8 +81,7 @@ private:
 
 TEST_P(RunSafetyTest, ASecondRunOfTheClosingIsRefusedAtOnceInAnyProcess)
 {
-    db::Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :B WHERE ID_APURACAO_CONTABIL = 1",
-                   {{"B", QByteArray("stored")}});
+    testsupport::storeBook(1, sped::Book::ECD, "stored");
     {
         // A run of this process holds closing 1; the window's generator, the action and another
         // process are all refused, and nothing of theirs is written.
@@ -135,9 +135,8 @@ TEST_P(RunSafetyTest, TheBookReadsOneSnapshotWhateverOtherSessionsCommit)
 
 TEST_P(RunSafetyTest, ALoginWithoutTheRightToGenerateIsRefusedBeforeAnything)
 {
-    db::Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :B, USUARIO_ECD = 'ANTES' "
-                   "WHERE ID_APURACAO_CONTABIL = 1",
-                   {{"B", QByteArray("stored")}});
+    testsupport::storeBook(1, sped::Book::ECD, "stored");
+    db::Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECD = 'ANTES' WHERE ID_APURACAO_CONTABIL = 1");
     // CONSULTA works with company 2 only, and may change nothing; LEITOR may see company 1 but
     // change nothing.
     hostdb::grantUser("CONSULTA", false, {2}, true, true, true, conn());

@@ -109,10 +109,9 @@ TEST_P(GeneratorInputsTest, BookSaveDialogsProposeTheClosingsYearInTheLastFolder
 TEST_P(GeneratorInputsTest, TheOrderOfTheClosingsLastBookIsProposed)
 {
     // The stored book of closing 1 says order 42; closing 3 has none.
-    Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :L WHERE ID_APURACAO_CONTABIL = :ID",
-               {{"L", QByteArray("|0000|LECD|01012022|31122022|X|\r\n|0001|0|\r\n|I001|0|\r\n|I010|G|9.00|\r\n"
-                                 "|I030|TERMO DE ABERTURA|42|LIVRO DIARIO|QTD_LIN|X|\r\n")},
-                {"ID", demo::ApuracaoFechada2022}});
+    testsupport::storeBook(demo::ApuracaoFechada2022, sped::Book::ECD,
+                           "|0000|LECD|01012022|31122022|X|\r\n|0001|0|\r\n|I001|0|\r\n|I010|G|9.00|\r\n"
+                           "|I030|TERMO DE ABERTURA|42|LIVRO DIARIO|QTD_LIN|X|\r\n");
     struct Caso {
         int empresa;
         double apuracao;

@@ -132,7 +132,7 @@ TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
         EXPECT_TRUE(arquivo.startsWith("|0000|LECD|"));
         EXPECT_TRUE(arquivo.contains("|I030|TERMO DE ABERTURA|7|"));
         EXPECT_FALSE(QFile::exists(m_pasta.filePath("ECD_2022_BKP.txt")));
-        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), arquivo);
+        EXPECT_EQ(storedBook(demo::ApuracaoFechada2022, sped::Book::ECD).toByteArray(), arquivo);
         db::Dataset& r = d.Registro();
         EXPECT_TRUE(r.isEditing());
         EXPECT_EQ(r.value("USUARIO_ECD").toString(), UsuarioBanco());
@@ -154,8 +154,7 @@ TEST_P(JanelaEcdTest, TheClosedClosingGeneratesStoresStampsAndExportsItsEcd)
 TEST_P(JanelaEcdTest, AFailedGenerationKeepsTheStoredFileAndTheGuardIsFreeAgain)
 {
     const QByteArray anterior("|0000|LECD|ANTERIOR|\r\n");
-    Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :A WHERE ID_APURACAO_CONTABIL = :ID",
-               {{"A", anterior}, {"ID", demo::ApuracaoFechada2022}});
+    storeBook(demo::ApuracaoFechada2022, sped::Book::ECD, anterior);
     const QString caminho = m_pasta.filePath("ECD.txt");
     naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
         d.edtCaminhoECD->setText(caminho);
@@ -180,7 +179,7 @@ TEST_P(JanelaEcdTest, AFailedGenerationKeepsTheStoredFileAndTheGuardIsFreeAgain)
     });
     EXPECT_TRUE(abriuGerador());
     EXPECT_FALSE(QFile::exists(caminho));
-    EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").toByteArray(), anterior);
+    EXPECT_EQ(storedBook(demo::ApuracaoFechada2022, sped::Book::ECD).toByteArray(), anterior);
     EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECD").isNull());
     EXPECT_TRUE(QDir(m_pasta.path()).entryList(QDir::Files).isEmpty()) << "no working file left";
 }
@@ -244,7 +243,7 @@ TEST_P(JanelaEcdTest, VersionsWithoutAGeneratorWindow)
         m_lista = nullptr;
     }
     EXPECT_FALSE(abriuGerador());
-    EXPECT_TRUE(armazenado(demo::ApuracaoFechada2022, "ECD_ARQUIVO_GERADO").isNull());
+    EXPECT_TRUE(storedBook(demo::ApuracaoFechada2022, sped::Book::ECD).isNull());
 }
 
 TEST_P(JanelaEcdTest, ExportingWithoutAGeneratedFileWarnsAndWritesNothing)
@@ -438,7 +437,7 @@ TEST_P(JanelaEcdTest, TheGeneratorWindowOnItsOwnChecksItsInputsAndNeedsAClosing)
     EXPECT_TRUE(dialogo().lastText().startsWith(t("Operação não permitida!"))) << dialogo().lastText().toStdString();
     EXPECT_TRUE(QDir(pasta).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(w.BotaoClicado);
-    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL WHERE ECD_ARQUIVO_GERADO IS NOT NULL").toInt(), 0);
+    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL_ARQUIVO").toInt(), 0);
 }
 
 TEST_P(JanelaEcdTest, NaturesFollowTheBookkeepingForm)
@@ -545,7 +544,7 @@ TEST_P(JanelaEcdTest, TheEcfGroupGeneratesStampsSavesAndExports)
         const QByteArray arquivo = le(caminho);
         EXPECT_TRUE(arquivo.startsWith("|0000|LECF|"));
         EXPECT_TRUE(arquivo.contains("DIFERENCA EXPLICADA"));
-        EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ECF_ARQUIVO_GERADO").toByteArray(), arquivo);
+        EXPECT_EQ(storedBook(demo::ApuracaoFechada2022, sped::Book::ECF).toByteArray(), arquivo);
         EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "USUARIO_ECF").toString(), UsuarioBanco());
         EXPECT_EQ(armazenado(demo::ApuracaoFechada2022, "ULTIMA_DATA_GERACAO_ECF").toDate(), DataServidor().date());
         EXPECT_EQ(d.Registro().value("USUARIO_ECF").toString(), UsuarioBanco());

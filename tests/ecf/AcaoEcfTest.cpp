@@ -2,6 +2,7 @@
 // stored copy and stamps only after a complete run.
 #include "FixtureEcf.h"
 #include "LinhasEcf.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include "ecf/AcaoEcf.h"
@@ -31,11 +32,10 @@ struct Registro {
 };
 Registro registro(int id)
 {
-    Query q("SELECT ECF_ARQUIVO_GERADO, USUARIO_ECF, ULTIMA_DATA_GERACAO_ECF FROM APURACAO_CONTABIL "
-            "WHERE ID_APURACAO_CONTABIL = :ID");
+    Query q("SELECT USUARIO_ECF, ULTIMA_DATA_GERACAO_ECF FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID");
     q.bind("ID", id);
     EXPECT_TRUE(q.open());
-    return {q.value(0), q.value(1), q.value(2)};
+    return {testsupport::storedBook(id, sped::Book::ECF), q.value("USUARIO_ECF"), q.value("ULTIMA_DATA_GERACAO_ECF")};
 }
 
 class AcaoEcfTest : public fixture::ExemploTest {
@@ -134,8 +134,7 @@ TEST_P(AcaoEcfTest, AVersionOutsideTheLayoutsGeneratesAndStampsNothing)
 TEST_P(AcaoEcfTest, AFailedRunLeavesTheEarlierFileTheStoredCopyAndTheStampsAlone)
 {
     grava(m_caminho, "arquivo anterior\r\n");
-    Query::run("UPDATE APURACAO_CONTABIL SET ECF_ARQUIVO_GERADO = :A WHERE ID_APURACAO_CONTABIL = 1",
-               {{"A", QByteArray("copia anterior\r\n")}});
+    testsupport::storeBook(1, sped::Book::ECF, "copia anterior\r\n");
     // Block M cannot be read: the run fails after blocks 0 to L were written.
     Query::run("DROP TABLE APURACAO_LALUR_LANCAMENTOS");
     bool esconde = false;

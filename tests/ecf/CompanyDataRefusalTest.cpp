@@ -3,6 +3,7 @@
 // message that names what is missing and where to mend it; on both databases.
 #include "FixtureEcf.h"
 #include "LinhasEcf.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include "ecf/AcaoEcf.h"
@@ -65,9 +66,10 @@ protected:
                    "VALUES (7, 99, :I, :F, 'ORVEX', :F, 'A', 1, 'R', 'E')",
                    {{"I", QDate(2022, 1, 1)}, {"F", QDate(2022, 12, 31)}});
         // Every closing already holds the file and the stamps of an earlier run.
-        Query::run("UPDATE APURACAO_CONTABIL SET ECF_ARQUIVO_GERADO = :A, USUARIO_ECF = 'ANTES', "
-                   "ULTIMA_DATA_GERACAO_ECF = :D",
-                   {{"A", QByteArray("copia anterior\r\n")}, {"D", QDate(2023, 5, 2)}});
+        Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = 'ANTES', ULTIMA_DATA_GERACAO_ECF = :D",
+                   {{"D", QDate(2023, 5, 2)}});
+        for (const QVariantList& closing : Query::rows("SELECT ID_APURACAO_CONTABIL FROM APURACAO_CONTABIL"))
+            testsupport::storeBook(closing.value(0).toDouble(), sped::Book::ECF, "copia anterior\r\n");
         m_anterior = m_dir.filePath("ECF.txt");
         QFile f(m_anterior);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -77,12 +79,11 @@ protected:
     // The stored copy and the two stamps of a closing, as one text.
     QString carimbo(int id)
     {
-        Query q("SELECT ECF_ARQUIVO_GERADO, USUARIO_ECF, ULTIMA_DATA_GERACAO_ECF FROM APURACAO_CONTABIL\n"
-                " WHERE ID_APURACAO_CONTABIL = :ID");
+        Query q("SELECT USUARIO_ECF, ULTIMA_DATA_GERACAO_ECF FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = :ID");
         q.bind("ID", id);
         EXPECT_TRUE(q.open());
-        return QString::fromLatin1(q.value(0).toByteArray()) + "/" + q.value(1).toString() + "/" +
-               q.value(2).toDate().toString(Qt::ISODate);
+        return QString::fromLatin1(testsupport::storedBook(id, sped::Book::ECF).toByteArray()) + "/" +
+               q.value("USUARIO_ECF").toString() + "/" + q.value("ULTIMA_DATA_GERACAO_ECF").toDate().toString(Qt::ISODate);
     }
     void confereNadaEscrito()
     {

@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "sped/GenerationRun.h"
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -80,9 +81,7 @@ TEST_P(RunSafetyEcfTest, TheFileReadsOneSnapshotWhateverOtherSessionsCommit)
     db::Connection::closeDatabase("other");
     ASSERT_TRUE(changed);
     EXPECT_EQ(read(m_path), before) << "the file mixes data from after the other session's commit";
-    EXPECT_EQ(db::Query::scalar("SELECT ECF_ARQUIVO_GERADO FROM APURACAO_CONTABIL WHERE ID_APURACAO_CONTABIL = 1")
-                  .toByteArray(),
-              before);
+    EXPECT_EQ(testsupport::storedBook(1, sped::Book::ECF).toByteArray(), before);
     ASSERT_EQ(messageOf([&] { ecf::AcaoEcf(conn()).gerar(1, m_path); }), "<no error>");
     EXPECT_NE(read(m_path), before) << "the change reaches the next file";
 }

@@ -1,10 +1,14 @@
 // The host schema on both databases: created twice without harm, an older database upgraded in
-// place, every view readable, sequences counting, the configuration row present.
+// place (the books of version 2 moved out of the closing's row), every view readable, sequences
+// counting, the configuration row present.
+#include "support/StoredBooks.h"
 #include "support/TestDb.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/Schema.h"
+
+#include <tuple>
 
 using db::Query;
 using testsupport::DbTest;
@@ -45,6 +49,43 @@ TEST_P(SchemaTest, SequencesGiveIncreasingKeys)
     EXPECT_EQ(conn().dialect().nextValue(conn().qt(), "SQ_APURACAO_CONTABIL"), 501);
     hostdb::advanceSequence(conn(), "SQ_APURACAO_CONTABIL", 10);  // never goes back
     EXPECT_EQ(conn().dialect().nextValue(conn().qt(), "SQ_APURACAO_CONTABIL"), 502);
+}
+
+TEST_P(SchemaTest, BooksKeptInTheClosingsRowByAnEarlierVersionMoveToRowsOfTheirOwn)
+{
+    // A database of version 2: the books in two columns of the closing's row, no table of books.
+    const QString blob = conn().dialect().blobType();
+    for (const char* column : {"ECD_ARQUIVO_GERADO", "ECF_ARQUIVO_GERADO"})
+        conn().exec(QString("ALTER TABLE APURACAO_CONTABIL ADD COLUMN %1 %2").arg(column, blob));
+    conn().exec("DROP TABLE APURACAO_CONTABIL_ARQUIVO");
+    conn().exec("UPDATE VERSAO_ESQUEMA SET VERSAO = 2");
+    const QList<std::tuple<int, QVariant, QVariant>> closings = {
+        {1, QByteArray("livro 1"), QVariant()}, {2, QVariant(), QByteArray("ecf 2")}, {3, QVariant(), QVariant()}};
+    for (const auto& [id, ecd, ecf] : closings)
+        Query::run("INSERT INTO APURACAO_CONTABIL (ID_APURACAO_CONTABIL, CODIGO_EMPRESA, ECD_ARQUIVO_GERADO,"
+                   " ECF_ARQUIVO_GERADO) VALUES (:ID, 1, :ECD, :ECF)",
+                   {{"ID", id}, {"ECD", ecd}, {"ECF", ecf}});
+
+    // Opening it with this version moves them, once.
+    EXPECT_TRUE(hostdb::upgradeSchema(conn()));
+    EXPECT_EQ(hostdb::storedSchemaVersion(conn()), hostdb::SchemaVersion);
+    EXPECT_FALSE(hostdb::upgradeSchema(conn()));
+    for (const auto& [id, ecd, ecf] : closings) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(testsupport::storedBook(id, sped::Book::ECD), ecd);
+        EXPECT_EQ(testsupport::storedBook(id, sped::Book::ECF), ecf);
+    }
+    EXPECT_EQ(Query::scalar("SELECT COUNT(*) FROM APURACAO_CONTABIL\n"
+                            " WHERE ECD_ARQUIVO_GERADO IS NOT NULL OR ECF_ARQUIVO_GERADO IS NOT NULL")
+                  .toInt(),
+              0);
+
+    // A book an earlier program stores in the old column afterwards is newer: it replaces the row.
+    Query::run("UPDATE APURACAO_CONTABIL SET ECD_ARQUIVO_GERADO = :B WHERE ID_APURACAO_CONTABIL = 1",
+               {{"B", QByteArray("mais novo")}});
+    hostdb::createSchema(conn());
+    EXPECT_EQ(testsupport::storedBook(1, sped::Book::ECD).toByteArray(), QByteArray("mais novo"));
+    EXPECT_EQ(testsupport::storedBook(2, sped::Book::ECF).toByteArray(), QByteArray("ecf 2"));
 }
 
 APURACAO_DB_TESTS(SchemaTest);

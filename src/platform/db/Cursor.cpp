@@ -402,49 +402,141 @@ PageCacheLimit::~PageCacheLimit()
 
 namespace {
 constexpr qint64 ChunkSize = 1 << 20;
+// PostgreSQL sends a piece of a value as text; larger pieces mean fewer round trips and fewer
+// decompressions of the value's beginning (a piece of a compressed value is cut from its start).
+constexpr qint64 ReadPieceSize = 4 << 20;
 
-void storeSqlite(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
-                 const QVariant& key, QIODevice& source)
+// "K1 = :K0 AND K2 = :K1" for the row's key columns.
+QString keyCondition(const LargeValueRow& row)
 {
-    const qint64 size = source.size() - source.pos();
-    Query rowid("SELECT rowid FROM " + table + " WHERE " + keyColumn + " = :KEY", c);
-    rowid.bind("KEY", key);
-    if (!rowid.open())
-        throw Error(QString("Registro não encontrado em %1.").arg(table));
-    const qint64 row = rowid.value(0).toLongLong();
-    rowid.close();
-    // The old value goes first, so that the update never carries two large values at once.
-    Query clear("UPDATE " + table + " SET " + column + " = NULL WHERE rowid = :ROW", c);
-    clear.bind("ROW", row);
-    clear.exec();
-    Query reserve("UPDATE " + table + " SET " + column + " = zeroblob(:SIZE) WHERE rowid = :ROW", c);
-    reserve.bind("SIZE", size).bind("ROW", row);
-    reserve.exec();
+    QStringList parts;
+    for (int i = 0; i < row.key.size(); ++i)
+        parts << QString("%1 = :K%2").arg(row.key[i].first).arg(i);
+    return parts.join(" AND ");
+}
+
+void bindKey(Query& q, const LargeValueRow& row)
+{
+    for (int i = 0; i < row.key.size(); ++i)
+        q.bind(QString("K%1").arg(i), row.key[i].second);
+}
+
+// The row's statement "INSERT INTO table (keys..., column) VALUES (:K0, ..., <value>)".
+QString insertRow(const LargeValueRow& row, const QString& value)
+{
+    QStringList columns, values;
+    for (int i = 0; i < row.key.size(); ++i) {
+        columns << row.key[i].first;
+        values << QString(":K%1").arg(i);
+    }
+    return "INSERT INTO " + row.table + " (" + columns.join(", ") + ", " + row.column + ")\nVALUES ("
+           + values.join(", ") + ", " + value + ")";
+}
+
+void deleteRow(Connection& c, const LargeValueRow& row)
+{
+    Query del("DELETE FROM " + row.table + " WHERE " + keyCondition(row), c);
+    bindKey(del, row);
+    del.exec();
+}
+
+void writeTo(QIODevice& sink, const QByteArray& bytes)
+{
+    if (sink.write(bytes) != bytes.size())
+        throw Error(sink.errorString().isEmpty() ? QString("Falha ao gravar o arquivo.") : sink.errorString());
+}
+
+sqlite3* sqliteHandle(Connection& c)
+{
     const QVariant h = c.driverHandle();
     sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
                                                                             : nullptr;
     if (!handle)
         throw Error("Conexão SQLite indisponível.");
-    sqlite3_blob* blob = nullptr;
-    const QByteArray tbl = table.toUtf8(), col = column.toUtf8();
-    if (sqlite3_blob_open(handle, "main", tbl.constData(), col.constData(), row, 1, &blob) != SQLITE_OK)
-        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
+    return handle;
+}
+
+// An open incremental-I/O handle on one value, closed when it goes.
+class SqliteBlob {
+public:
+    SqliteBlob(sqlite3* handle, const LargeValueRow& row, qint64 rowid, bool write) : m_handle(handle)
+    {
+        const QByteArray table = row.table.toUtf8(), column = row.column.toUtf8();
+        if (sqlite3_blob_open(handle, "main", table.constData(), column.constData(), rowid, write ? 1 : 0, &m_blob)
+            != SQLITE_OK)
+            fail();
+    }
+    ~SqliteBlob() { sqlite3_blob_close(m_blob); }
+    SqliteBlob(const SqliteBlob&) = delete;
+    SqliteBlob& operator=(const SqliteBlob&) = delete;
+    qint64 size() const { return sqlite3_blob_bytes(m_blob); }
+    void write(const QByteArray& chunk, qint64 offset)
+    {
+        if (sqlite3_blob_write(m_blob, chunk.constData(), int(chunk.size()), int(offset)) != SQLITE_OK)
+            fail();
+    }
+    QByteArray read(qint64 offset, qint64 n)
+    {
+        QByteArray chunk(n, Qt::Uninitialized);
+        if (sqlite3_blob_read(m_blob, chunk.data(), int(n), int(offset)) != SQLITE_OK)
+            fail();
+        return chunk;
+    }
+    void close()
+    {
+        const int rc = sqlite3_blob_close(m_blob);
+        m_blob = nullptr;
+        if (rc != SQLITE_OK)
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail() { throw Error(QString::fromUtf8(sqlite3_errmsg(m_handle))); }
+    sqlite3* m_handle;
+    sqlite3_blob* m_blob = nullptr;
+};
+
+void storeSqlite(Connection& c, const LargeValueRow& row, QIODevice& source)
+{
+    // A zero-filled value that ends the new row is kept unwritten; its chunks are then written in
+    // place. Deleting the old row frees its pages without reading its value into memory.
+    const qint64 size = source.size() - source.pos();
+    if (size > 0x7fffffff)
+        throw Error("Arquivo grande demais para ser gravado no banco de dados.");
+    deleteRow(c, row);
+    Query insert(insertRow(row, "zeroblob(:SIZE)"), c);
+    bindKey(insert, row);
+    insert.bind("SIZE", size);
+    insert.exec();
+    sqlite3* handle = sqliteHandle(c);
+    SqliteBlob blob(handle, row, sqlite3_last_insert_rowid(handle), true);
     qint64 offset = 0;
     while (offset < size) {
         const QByteArray chunk = source.read(std::min(ChunkSize, size - offset));
-        if (chunk.isEmpty()) {
-            sqlite3_blob_close(blob);
-            throw Error(source.errorString());
-        }
-        if (sqlite3_blob_write(blob, chunk.constData(), int(chunk.size()), int(offset)) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_blob_close(blob);
-            throw Error(why);
-        }
+        if (chunk.isEmpty())
+            throw Error(source.errorString().isEmpty() ? QString("Fim inesperado do arquivo.") : source.errorString());
+        blob.write(chunk, offset);
         offset += chunk.size();
     }
-    if (sqlite3_blob_close(blob) != SQLITE_OK)
-        throw Error(QString::fromUtf8(sqlite3_errmsg(handle)));
+    blob.close();
+}
+
+bool readSqlite(Connection& c, const LargeValueRow& row, QIODevice& sink, qint64 limit)
+{
+    // typeof() tells a null value without reading the value itself.
+    Query find("SELECT rowid AS ID_LINHA, typeof(" + row.column + ") AS TIPO FROM " + row.table + " WHERE "
+                   + keyCondition(row),
+               c);
+    bindKey(find, row);
+    if (!find.open() || find.value("TIPO").toString() == QLatin1String("null"))
+        return false;
+    const qint64 rowid = find.value("ID_LINHA").toLongLong();
+    find.close();
+    SqliteBlob blob(sqliteHandle(c), row, rowid, false);
+    const qint64 size = limit < 0 ? blob.size() : std::min(limit, blob.size());
+    for (qint64 offset = 0; offset < size; offset += ChunkSize)
+        writeTo(sink, blob.read(offset, std::min(ChunkSize, size - offset)));
+    return true;
 }
 
 QByteArray bigEndian(quint64 v, int bytes)
@@ -461,13 +553,12 @@ QString pgMessage(PGconn* handle, PGresult* r = nullptr)
     return why.isEmpty() ? QString::fromUtf8(PQerrorMessage(handle)).trimmed() : why;
 }
 
-void storePostgres(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
-                   const QVariant& key, QIODevice& source)
+void storePostgres(Connection& c, const LargeValueRow& row, QIODevice& source)
 {
     // The content travels as one row of a binary COPY into a temporary table, sent a chunk at a
-    // time (the driver itself could only send a value as escaped text, whole), and the update
+    // time (the driver itself could only send a value as escaped text, whole), and the new row
     // takes it from there. The temporary table compresses with lz4 where the server has it; the
-    // update keeps the value as it was compressed.
+    // row keeps the value as it was compressed. The old row goes unread.
     const qint64 size = source.size() - source.pos();
     if (size > 0x3fffffff)
         throw Error("Arquivo grande demais para ser gravado no banco de dados.");
@@ -515,24 +606,56 @@ void storePostgres(Connection& c, const QString& table, const QString& column, c
     }
     if (!failure.isEmpty())
         throw Error(failure);
-    Query update("UPDATE " + table + " SET " + column + " = (SELECT CONTEUDO FROM APURACAO_ARQUIVO)\n"
-                 " WHERE " + keyColumn + " = :KEY",
-                 c);
-    update.bind("KEY", key);
-    update.exec();
+    deleteRow(c, row);
+    Query insert(insertRow(row, "(SELECT CONTEUDO FROM APURACAO_ARQUIVO)"), c);
+    bindKey(insert, row);
+    insert.exec();
     c.exec("DELETE FROM APURACAO_ARQUIVO");
+}
+
+bool readPostgres(Connection& c, const LargeValueRow& row, QIODevice& sink, qint64 limit)
+{
+    // The driver would take a value whole: it comes in pieces.
+    Query length("SELECT OCTET_LENGTH(" + row.column + ") AS TAMANHO FROM " + row.table + " WHERE " + keyCondition(row),
+                 c);
+    bindKey(length, row);
+    if (!length.open() || length.value("TAMANHO").isNull())
+        return false;
+    const qint64 whole = length.value("TAMANHO").toLongLong();
+    length.close();
+    const qint64 size = limit < 0 ? whole : std::min(limit, whole);
+    Query piece("SELECT SUBSTR(" + row.column + ", :DESDE, :QUANTOS) AS PARTE FROM " + row.table + " WHERE "
+                    + keyCondition(row),
+                c);
+    for (qint64 offset = 0; offset < size; offset += ReadPieceSize) {
+        bindKey(piece, row);
+        piece.bind("DESDE", offset + 1).bind("QUANTOS", std::min(ReadPieceSize, size - offset));
+        if (!piece.open())
+            throw Error(QString("Registro não encontrado em %1.").arg(row.table));
+        writeTo(sink, piece.value("PARTE").toByteArray());
+        piece.close();
+    }
+    return true;
 }
 } // namespace
 
-void storeLargeValue(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
-                     const QVariant& key, QIODevice& source)
+void storeLargeValue(Connection& c, const LargeValueRow& row, QIODevice& source)
 {
     inTransaction(c, [&] {
         if (c.kind() == Kind::SQLite)
-            storeSqlite(c, table, column, keyColumn, key, source);
+            storeSqlite(c, row, source);
         else
-            storePostgres(c, table, column, keyColumn, key, source);
+            storePostgres(c, row, source);
     });
+}
+
+bool readLargeValue(Connection& c, const LargeValueRow& row, QIODevice& sink, qint64 limit)
+{
+    bool found = false;
+    inReadSnapshot(c, [&] {
+        found = c.kind() == Kind::SQLite ? readSqlite(c, row, sink, limit) : readPostgres(c, row, sink, limit);
+    });
+    return found;
 }
 
 } // namespace db

@@ -14,6 +14,8 @@
 #include "Query.h"
 
 #include <QIODevice>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -89,10 +91,22 @@ private:
     QVariant m_previous;
 };
 
-// Stores the content of `source` (read to its end) in one large-object column of one row,
-// chunk by chunk: UPDATE table SET column = <content> WHERE keyColumn = key. Table and column names
-// are the caller's program text. Memory stays at one chunk on both databases.
-void storeLargeValue(Connection& c, const QString& table, const QString& column, const QString& keyColumn,
-                     const QVariant& key, QIODevice& source);
+// A large value kept in a row of its own: the row of `table` whose key columns hold the values of
+// `key`, the value in `column`. Table and column names are the caller's program text. On SQLite the
+// column must end the row: only a zero-filled value at the end of a row is kept unwritten until its
+// chunks come, and only then does replacing it never read the old one.
+struct LargeValueRow {
+    QString table;
+    QList<QPair<QString, QVariant>> key;
+    QString column;
+};
+
+// Replaces the row with one holding the content of `source` (read to its end), chunk by chunk, in
+// the caller's transaction or one of its own: the old row goes without its value being read, so
+// memory stays at one chunk on both databases whatever the sizes. A failure leaves the old row.
+void storeLargeValue(Connection& c, const LargeValueRow& row, QIODevice& source);
+// Writes the value (its first `limit` bytes when `limit` is not negative) to `sink`, chunk by chunk,
+// from one snapshot; false when there is no such row (or its value is null).
+bool readLargeValue(Connection& c, const LargeValueRow& row, QIODevice& sink, qint64 limit = -1);
 
 } // namespace db

@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 
 #include <QSet>
+#include <utility>
 
 namespace hostdb {
 
@@ -80,6 +81,26 @@ void seedDefaults(db::Connection& c)
 
 const QStringList PgSchemas = {"orvex", "orvex_fis", "orvex_fin", "orvex_ger", "orvex_mat"};
 
+// Up to schema version 2 the generated books were kept in two columns of the closing's row; they
+// move to rows of their own in APURACAO_CONTABIL_ARQUIVO and the old columns are emptied (nothing
+// is dropped). A value found in an old column was written after the last move (by an older
+// program), so it replaces the row of its book.
+void moveStoredBooks(db::Connection& c, const QSet<QString>& closingColumns)
+{
+    const std::pair<const char*, const char*> books[] = {{"ECD_ARQUIVO_GERADO", "ECD"}, {"ECF_ARQUIVO_GERADO", "ECF"}};
+    for (const auto& [column, book] : books) {
+        if (!closingColumns.contains(column))
+            continue;
+        c.exec(QString("DELETE FROM APURACAO_CONTABIL_ARQUIVO WHERE LIVRO = '%2' AND ID_APURACAO_CONTABIL IN\n"
+                       "  (SELECT ID_APURACAO_CONTABIL FROM APURACAO_CONTABIL WHERE %1 IS NOT NULL)")
+                   .arg(column, book));
+        c.exec(QString("INSERT INTO APURACAO_CONTABIL_ARQUIVO (ID_APURACAO_CONTABIL, LIVRO, ARQUIVO)\n"
+                       "SELECT ID_APURACAO_CONTABIL, '%2', %1 FROM APURACAO_CONTABIL WHERE %1 IS NOT NULL")
+                   .arg(column, book));
+        c.exec(QString("UPDATE APURACAO_CONTABIL SET %1 = NULL WHERE %1 IS NOT NULL").arg(column));
+    }
+}
+
 } // namespace
 
 bool hasSchema(db::Connection& c)
@@ -105,6 +126,7 @@ void createSchema(db::Connection& c)
         c.exec("CREATE TABLE IF NOT EXISTS " + qualified(k, "orvex", "VERSAO_ESQUEMA")
                + " (VERSAO INTEGER NOT NULL)");
 
+        QSet<QString> closingColumns;
         for (const Table& t : tables()) {
             QStringList defs;
             for (const Column& col : t.columns)
@@ -114,6 +136,8 @@ void createSchema(db::Connection& c)
             c.exec("CREATE TABLE IF NOT EXISTS " + qualified(k, t.schema, t.name) + " (\n  "
                    + defs.join(",\n  ") + "\n)");
             const QSet<QString> have = existingColumns(c, t);
+            if (t.name == "APURACAO_CONTABIL")
+                closingColumns = have;
             for (const Column& col : t.columns) {
                 if (have.contains(col.name.toUpper()))
                     continue;
@@ -143,6 +167,7 @@ void createSchema(db::Connection& c)
                 c.exec("CREATE VIEW " + v.name + " AS " + v.select);
             }
         }
+        moveStoredBooks(c, closingColumns);
         seedDefaults(c);
         c.exec("DELETE FROM " + qualified(k, "orvex", "VERSAO_ESQUEMA"));
         c.exec(QStringLiteral("INSERT INTO %1 (VERSAO) VALUES (%2)")
@@ -150,6 +175,28 @@ void createSchema(db::Connection& c)
                    .arg(SchemaVersion));
     });
     prepareSession(c);
+}
+
+int storedSchemaVersion(db::Connection& c)
+{
+    const bool table =
+        c.kind() == db::Kind::SQLite
+            ? db::Query::scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'VERSAO_ESQUEMA'", {}, c)
+                      .toInt() > 0
+            : db::Query::scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'orvex' "
+                                "AND table_name = 'versao_esquema'", {}, c)
+                      .toInt() > 0;
+    return table ? db::Query::scalar("SELECT MAX(VERSAO) FROM " + qualified(c.kind(), "orvex", "VERSAO_ESQUEMA"), {}, c)
+                       .toInt()
+                 : 0;
+}
+
+bool upgradeSchema(db::Connection& c)
+{
+    if (!hasSchema(c) || storedSchemaVersion(c) >= SchemaVersion)
+        return false;
+    createSchema(c);
+    return true;
 }
 
 void prepareSession(db::Connection& c)

@@ -51,10 +51,17 @@ const QVector<View>& views();
 // Extra sequences not tied to a table.
 QStringList extraSequences();
 
-const int SchemaVersion = 2;
+// 3: the generated books in rows of their own (APURACAO_CONTABIL_ARQUIVO), out of the closing's row.
+const int SchemaVersion = 3;
 
 // Creates what is missing; harmless when run again. Also prepares the session.
 void createSchema(db::Connection& c);
+// The version recorded in VERSAO_ESQUEMA; 0 when none is.
+int storedSchemaVersion(db::Connection& c);
+// Brings a database of the host schema made by an earlier version up to this one (createSchema,
+// which also moves what an upgrade moves) when its recorded version is older; true when it did.
+// Run when a database is opened, before anything else reads it.
+bool upgradeSchema(db::Connection& c);
 // Session objects: temporary key lists and session state (company, user).
 void prepareSession(db::Connection& c);
 // True when the database holds the host schema.

@@ -59,8 +59,9 @@ Table closingTable()
     c += signatory("ECF_PROCURADOR");
     c += {colInt("ECF_PROCURADOR_COD_QUALIF"), colInt("ID_ECF_PROC_COD_QUALIFICACAO"),
           colFlag("ECF_PROCURADOR_RESP_LEGAL"), colText("ECF_ASSINANTE_COD_QUALIF", 3),
-          // large objects, written and read by their own statements
-          colBlob("ECD_ARQUIVO_GERADO"), colBlob("ECF_ARQUIVO_GERADO"), colBlob("ECD_ARQUIVO_RTF")};
+          // the term's document, written and read by its own statements (the generated books are
+          // kept in APURACAO_CONTABIL_ARQUIVO)
+          colBlob("ECD_ARQUIVO_RTF")};
     return {"orvex_fis", "APURACAO_CONTABIL", c, {"ID_APURACAO_CONTABIL"},
             {"IX_APURACAO_CONTABIL_EMPRESA:CODIGO_EMPRESA,DATA_INICIAL"}, true};
 }
@@ -103,6 +104,14 @@ QVector<Table> closingTables()
          {colInt("ID_ECD_VALOR_ELIMINADO", true), colInt("ID_APURACAO_CONTABIL", true), colInt("CODIGO_CONTA_CONTABIL"),
           colInt("EMPRESA_PARTICIPANTE"), colInt("CONTRA_PARTIDA"), colMoney("VALOR"), colText("TIPO", 1)},
          {"ID_ECD_VALOR_ELIMINADO"}, {"IX_ECD_VALOR_ELIM_APURACAO:ID_APURACAO_CONTABIL,CODIGO_CONTA_CONTABIL"}, true},
+
+        // ---- the books generated for a closing ----
+        // One row per book ("ECD", "ECF"): the last complete file of each, read and written only
+        // through sped::storeBook and its siblings (sped/GenerationRun.h). ARQUIVO ends the row
+        // (SQLite then writes a large value chunk by chunk and replaces it without reading the old one).
+        {"orvex_fis", "APURACAO_CONTABIL_ARQUIVO",
+         {colInt("ID_APURACAO_CONTABIL", true), colText("LIVRO", 3, true), colBlob("ARQUIVO")},
+         {"ID_APURACAO_CONTABIL", "LIVRO"}, {}, false},
 
         // ---- inconsistencies of the online posting ----
         // The list the error window shows; filled by GRAVA_INCONSISTENCIA from the pending store.
