@@ -118,7 +118,7 @@ TEST_P(EarlierLayouts, EachYearIsWrittenInItsLayoutWithItsRecordsAndFields)
         const QString l0010 = filtra(linhas, "0010").first();
         if (c.campos0010 == 14)
             EXPECT_TRUE(l0010.endsWith(QString(c.versao) == "0001" ? "|N||" : "|N|N|")) << l0010.toStdString();
-        EXPECT_EQ(l0010.section('|', 5, 5), c.campos0010 >= 13 ? "N" : "1") << l0010.toStdString();
+        EXPECT_EQ(l0010.section('|', 4, 4), c.campos0010 >= 13 ? "N" : "1") << l0010.toStdString();
     }
 }
 
