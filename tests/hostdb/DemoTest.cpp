@@ -402,7 +402,7 @@ TEST_P(DemoTest, ExistingDataIsRefusedUnlessRecreated)
     // The same database again: the generator is deterministic.
     EXPECT_EQ(double(again.lancamentos), entries);
     EXPECT_NEAR(number("SELECT SUM(VALOR) FROM LANCAMENTO_CONTABIL"), total, 0.01);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_CONTABIL"), 3);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM APURACAO_CONTABIL"), 12);  // closings 1 to 3 and the earlier years 4 to 12
 }
 
 APURACAO_DB_TESTS(DemoTest);
