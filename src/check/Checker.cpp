@@ -501,27 +501,35 @@ Report checkFile(const QString& path, const Options& options)
     }
     Run run(report, options, *layout,
             options.dataDir.isEmpty() ? QString::fromUtf8(APURACAO_DATA_DIR) : options.dataDir);
-    QByteArray buffer;
+    // One buffer read into in place: the unfinished line at its end moves to its start before the
+    // next read. (Appending chunks to a buffer cut from its front made it grow to four chunks.)
+    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    qsizetype filled = 0;
     qint64 line = 0;
     for (;;) {
-        const QByteArray chunk = f.read(ChunkSize);
-        const bool atEnd = chunk.isEmpty();
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);  // a line longer than the buffer
+        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
+        const bool atEnd = got <= 0;
         if (!atEnd)
-            buffer.append(chunk);
+            filled += got;
+        const char* data = buffer.constData();
         qsizetype pos = 0;
         for (;;) {
-            const qsizetype nl = buffer.indexOf('\n', pos);
-            if (nl < 0)
+            const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(filled - pos)));
+            if (!nl)
                 break;
-            const bool crlf = nl > pos && buffer[nl - 1] == '\r';
-            run.physicalLine(QByteArrayView(buffer.constData() + pos, nl - pos - (crlf ? 1 : 0)), ++line, crlf);
-            pos = nl + 1;
+            const qsizetype end = nl - data;
+            const bool crlf = end > pos && data[end - 1] == '\r';
+            run.physicalLine(QByteArrayView(data + pos, end - pos - (crlf ? 1 : 0)), ++line, crlf);
+            pos = end + 1;
         }
-        buffer.remove(0, pos);
+        std::memmove(buffer.data(), buffer.constData() + pos, size_t(filled - pos));
+        filled -= pos;
         if (atEnd) {
-            if (!buffer.isEmpty()) {
-                const bool cr = buffer.endsWith('\r');
-                run.physicalLine(QByteArrayView(buffer.constData(), buffer.size() - (cr ? 1 : 0)), ++line, false);
+            if (filled > 0) {
+                const bool cr = buffer[filled - 1] == '\r';
+                run.physicalLine(QByteArrayView(buffer.constData(), filled - (cr ? 1 : 0)), ++line, false);
             }
             break;
         }
