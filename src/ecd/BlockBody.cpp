@@ -261,6 +261,8 @@ void EcdGenerator90::blockIEntries()
 
     std::vector<Item> items;
     Entry e;
+    // I200 of layouts before 7.00 has no DT_LCTO_EXT (those layouts write no extemporaneous entry).
+    const bool withExtemporaneousDate = m_w->layout()->record(QStringLiteral("I200"))->fieldIndex("DT_LCTO_EXT") >= 0;
     auto flush = [&] {
         Cents debit = 0;
         bool anyLevel = false;
@@ -270,11 +272,12 @@ void EcdGenerator90::blockIEntries()
             anyLevel = anyLevel || level(it);
         }
         if (!items.empty() && (debit > 0 || writesEntriesWithoutValue()) && anyLevel) {
-            m_w->write("I200", sped::FieldValues{{"NUM_LCTO", QString::number(e.id)},
-                                                 {"DT_LCTO", formatDate(e.extemporaneous ? m_in.last : e.date)},
-                                                 {"VL_LCTO", formatCents(debit)},
-                                                 {"IND_LCTO", e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N"},
-                                                 {"DT_LCTO_EXT", e.extemporaneous ? formatDate(e.date) : QString(" ")}});
+            const QString kind = e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N";
+            if (withExtemporaneousDate)
+                m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
+                                    formatCents(debit), kind, e.extemporaneous ? formatDate(e.date) : QString(" ")});
+            else
+                m_w->write("I200", {QString::number(e.id), formatDate(e.date), formatCents(debit), kind});
             const auto h = histories.value(e.history);
             const QString hist = i250History(reasons.value(e.id, QString(" ")), e.documento, h.second);
             const QString codHist = historyCode(h.first);
