@@ -222,21 +222,16 @@ TEST_P(JanelaEcdTest, ABlankPathAndASubstituteBookWithoutTermAreRefusedBeforeAny
 
 TEST_P(JanelaEcdTest, VersionsWithoutAGeneratorWindow)
 {
-    struct Caso {
-        const char* versao;
-        bool avisa;      // a known layout without window says so; no version generates nothing either
-    };
-    for (const Caso& c : {Caso{"2.00", false}, Caso{"", false}, Caso{"7.00", true}}) {
-        SCOPED_TRACE(c.versao);
+    // Every registered layout (1.00, 3.00 to 9.00) has its window; 2.00, no version or an unknown
+    // one open none and generate nothing.
+    for (const char* versao : {"2.00", "", "10.00"}) {
+        SCOPED_TRACE(versao);
         naApuracao(demo::EmpresaIndustria, demo::ApuracaoFechada2022, [&](TF_ApuracaoContabilDetalhe& d) {
-            d.txtVersaoECD->setText(c.versao);
+            d.txtVersaoECD->setText(versao);
             d.edtCaminhoECD->setText(m_pasta.filePath("ECD.txt"));
             grupoEcd(d).btnGerarECD->click();
             // No book, no stamp.
             EXPECT_TRUE(d.Registro().value("USUARIO_ECD").isNull());
-            if (c.avisa) {
-                EXPECT_TRUE(dialogo().lastText().contains("7.00"));
-            }
             d.Cancela();
         });
         delete m_lista;
