@@ -114,8 +114,11 @@ public:
     }
     QStringList readSnapshotStatements() const override
     {
-        // The snapshot of a REPEATABLE READ transaction is taken by its first statement.
-        return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY", "SELECT 1"};
+        // The snapshot of a REPEATABLE READ transaction is taken by its first statement. The
+        // long reads of a snapshot (the generators' grouped scans of the balances) run without
+        // just-in-time compilation, which cost more than it saved on them (0.3 to 0.7 s on the
+        // year's account aggregate at escala 100, compiled again in every parallel worker).
+        return {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY", "SELECT 1", "SET LOCAL jit = off"};
     }
     QString mayUpdateSql() const override
     {

@@ -32,7 +32,8 @@ public:
     virtual QString doubleType() const = 0;
     virtual QString timestampType() const = 0;
     // Statements that, run first in a transaction, make it read one snapshot of the database from
-    // that moment on and write nothing but the session's temporary tables.
+    // that moment on and write nothing but the session's temporary tables (with the settings the
+    // transaction's long reads run under).
     virtual QStringList readSnapshotStatements() const = 0;
     // A query answering 1 when the session may change rows of the table named by the bound
     // parameter :TABELA (the database's own privileges), 0 otherwise.
