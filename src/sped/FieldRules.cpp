@@ -128,6 +128,12 @@ const Spec ecdSpecs[] = {
     {Book::ECD, "1.00", "0000", "", Once,
      {"LECD:C4! O =LECD", "DT_INI:D O", "DT_FIM:D O", "NOME:C O", "CNPJ:N14! O", "UF:C2! O", "IE:C", "COD_MUN:N7! O",
       "IM:C", "IND_SIT_ESP:N1 =0/1/2/3/4/5"}},
+    // Layout 1.00: the opening term's NIRE and registration date are required (layout 2.00 made
+    // them optional, the NIRE for a company without one in 0000.IND_NIRE).
+    {Book::ECD, "1.00", "I030", "I010", Once, {"NIRE:N11! O", "DT_ARQ:D O"}},
+    // Layouts 6.00 and earlier: an entry is normal or a closing entry; the extemporaneous entry
+    // ("X", with its DT_LCTO_EXT) came with layout 7.00.
+    {Book::ECD, "6.00", "I200", "I010", Many, {"IND_LCTO:C1! O =N/E"}},
     // Layout 7.00: the referential entity in I051.
     {Book::ECD, "7.00", "I051", "I050", Many, {"COD_ENT_REF:C2 O", "COD_CCUS:C", "COD_CTA_REF:C O"}},
     // Layout 6.00: the statements without the line kinds, one balance column each.

@@ -5,6 +5,7 @@
 // hash, institution), their accountant check and period rule, and the active-accounts rule of
 // layouts 8.00 and earlier.
 #include "EcdFixture.h"
+#include "check/Checker.h"
 #include "ecd/AcaoEcd.h"
 #include "ecd/EcdLayouts.h"
 #include "platform/db/Query.h"
@@ -13,6 +14,7 @@
 #include "sped/Layouts.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <set>
@@ -58,6 +60,39 @@ QString field(const QString& line, int n) { return line.section('|', n + 1, n + 
 int fieldCount(const QString& line) { return int(line.count('|')) - 2; }
 sped::Cents amount(const QString& s) { return sped::toCents(QString(s).replace(',', '.').toDouble()); }
 
+// One field of the first line of a record changed, and whether the check of the changed book
+// finds a problem on that line (what the layout's manual refuses there).
+struct Spoil {
+    const char* record;
+    int field;  // as field(): 1 is the first field after REG
+    const char* value;
+    bool refused;
+};
+
+bool refusedWhenSpoiled(const QStringList& lines, const Spoil& s, const QString& path)
+{
+    QStringList spoiled = lines;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < spoiled.size() && at < 0; ++i)
+        if (field(spoiled[i], 0) == QLatin1String(s.record))
+            at = i;
+    EXPECT_GE(at, 0) << s.record;
+    if (at < 0)
+        return false;
+    QStringList parts = spoiled[at].split('|');
+    parts[s.field + 1] = QString::fromLatin1(s.value);
+    spoiled[at] = parts.join('|');
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((spoiled.join("\r\n") + "\r\n").toLatin1());
+    f.close();
+    const check::Report r = check::checkFile(path);
+    for (const check::Problem& p : r.problems)
+        if (p.line == at + 1 && p.record == QLatin1String(s.record))
+            return true;
+    return false;
+}
+
 // What every book must be, whatever its layout: each line has the fields of its record in the
 // layout's table, every record type belongs to the layout, the counts close, every entry's value
 // is the sum of its debit items and each I155 closes as opening + debits - credits.
@@ -69,8 +104,9 @@ void checkBook(const QStringList& lines, const sped::Layout& layout)
         const QString reg = field(l, 0);
         const sped::RecordType* type = layout.record(reg);
         ASSERT_NE(type, nullptr) << reg.toStdString() << " in " << layout.version().toStdString();
-        if (reg != "J801")
+        if (reg != "J801") {
             EXPECT_EQ(fieldCount(l), type->fields.size()) << l.toStdString();
+        }
         ++perRecord[reg];
         ++perBlock[reg.at(0)];
     }
@@ -90,8 +126,9 @@ void checkBook(const QStringList& lines, const sped::Layout& layout)
 
     sped::Cents entry = -1, debits = 0;
     auto closeEntry = [&] {
-        if (entry >= 0)
+        if (entry >= 0) {
             EXPECT_EQ(debits, entry);
+        }
     };
     for (const QString& l : lines) {
         const QString reg = field(l, 0);
@@ -120,14 +157,20 @@ TEST_P(EarlierLayoutsTest, EachLayoutWritesItsOwnRecordsAndFields)
         const char* version;
         std::vector<const char*> absent;                   // record types the layout does not write
         std::vector<std::pair<const char*, int>> fields;   // a record and its field count
+        std::vector<Spoil> spoils;                         // what the layout's check refuses
     } cases[] = {
-        {10, "8.00", {}, {{"0000", 22}, {"J100", 11}, {"J150", 12}}},
-        {9, "7.00", {}, {{"0000", 19}, {"J150", 9}, {"I200", 5}}},
-        {8, "6.00", {"J932"}, {{"0000", 19}, {"I200", 4}, {"J100", 9}, {"J150", 8}}},
-        {7, "5.00", {"K001"}, {{"J100", 8}, {"J150", 7}}},
-        {6, "4.00", {"J801", "K001"}, {{"0000", 19}, {"J930", 10}}},
-        {5, "3.00", {"J801"}, {{"0000", 18}, {"J150", 5}}},
-        {4, "1.00", {"J801"}, {{"0000", 10}, {"I030", 10}, {"J100", 6}, {"J930", 5}}},
+        // 8.00 moved the referential plan's code from I051 to 0000 and gave J150 its order number
+        // and the previous period's value.
+        {10, "8.00", {}, {{"0000", 22}, {"I051", 2}, {"J100", 11}, {"J150", 12}}, {{"I200", 4, "X", false}}},
+        // 7.00 brought J932 and the extemporaneous entry ("X" with its date) in I200.
+        {9, "7.00", {}, {{"0000", 19}, {"I051", 3}, {"J150", 9}, {"I200", 5}}, {{"I200", 4, "X", false}}},
+        {8, "6.00", {"J932"}, {{"0000", 19}, {"I200", 4}, {"J100", 9}, {"J150", 8}}, {{"I200", 4, "X", true}}},
+        {7, "5.00", {"K001"}, {{"J100", 8}, {"J150", 7}}, {{"I200", 4, "X", true}}},
+        {6, "4.00", {"J801", "K001"}, {{"0000", 19}, {"J930", 10}}, {{"I200", 4, "X", true}, {"I030", 8, "", false}}},
+        {5, "3.00", {"J801"}, {{"0000", 18}, {"J150", 5}}, {{"I030", 8, "", false}}},
+        // 1.00 knew neither DT_EX_SOCIAL nor an optional NIRE or registration date in I030.
+        {4, "1.00", {"J801"}, {{"0000", 10}, {"I030", 10}, {"J100", 6}, {"J930", 5}},
+         {{"I200", 4, "X", true}, {"I030", 8, "", true}, {"I030", 6, "", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -147,6 +190,11 @@ TEST_P(EarlierLayoutsTest, EachLayoutWritesItsOwnRecordsAndFields)
         EXPECT_FALSE(only(lines, {"J100"}).isEmpty());
         EXPECT_FALSE(only(lines, {"J150"}).isEmpty());
         EXPECT_FALSE(only(lines, {"J930"}).isEmpty());
+        // The book as written passes the check of its layout; each spoiled copy as the manual says.
+        EXPECT_EQ(check::checkFile(m_dir.filePath(QString("ECD%1.txt").arg(c.closing))).errors, 0);
+        for (const Spoil& s : c.spoils)
+            EXPECT_EQ(refusedWhenSpoiled(lines, s, m_dir.filePath("SPOILED.txt")), s.refused)
+                << s.record << " field " << s.field << " = \"" << s.value << "\"";
     }
 }
 
@@ -171,8 +219,9 @@ TEST_P(EarlierLayoutsTest, FieldsThatDifferBetweenLayouts)
     for (const QString& l : only(l6, {"I355"}))
         i355[field(l, 1)] = field(l, 3) + (field(l, 4) == "C" ? "R" : "D");
     for (const QString& l : only(l6, {"J150"}))
-        if (i355.contains(field(l, 1)))
+        if (i355.contains(field(l, 1))) {
             EXPECT_EQ(field(l, 4) + field(l, 5), i355[field(l, 1)]) << l.toStdString();
+        }
     // 6.00: HIST is a single space.
     for (const QString& l : only(l6, {"I250"}))
         EXPECT_EQ(field(l, 7), " ");
@@ -186,8 +235,9 @@ TEST_P(EarlierLayoutsTest, FieldsThatDifferBetweenLayouts)
     codes.sort();
     EXPECT_EQ(codes, QStringList({"203", "900"}));
     for (const QString& l : j930)
-        if (field(l, 4) == "900")
+        if (field(l, 4) == "900") {
             EXPECT_TRUE(QDate::fromString(field(l, 10), "ddMMyyyy").isValid()) << l.toStdString();
+        }
     EXPECT_EQ(field(only(l1, {"0000"}).value(0), 10), "0");
     EXPECT_EQ(field(only(l4, {"0000"}).value(0), 19), "N");
 }

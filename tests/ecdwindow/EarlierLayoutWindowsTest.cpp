@@ -95,8 +95,9 @@ TEST_P(EarlierLayoutWindows, EachClosingOpensTheWindowOfItsLayout)
         const QByteArray book = lines(path);
         EXPECT_EQ(record(book, "I010"), "|I010|G|" + QByteArray(c.version) + "|");
         EXPECT_TRUE(record(book, "I030").contains("|TERMO DE ABERTURA|3|"));
-        if (c.finality)
+        if (c.finality) {
             EXPECT_TRUE(record(book, "0000").contains("|3|ABCDEF0123456789ABCDEF0123456789ABCDEF01|")) << record(book, "0000").toStdString();
+        }
         EXPECT_EQ(storedBook(id, sped::Book::ECD).toByteArray(), book);
     }
 }
