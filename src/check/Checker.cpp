@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #ifndef APURACAO_DATA_DIR
 #define APURACAO_DATA_DIR "data"
@@ -36,14 +38,12 @@ struct Head {
     QByteArray i010;      // the ECD's I010, when among the first lines
 };
 
-bool readHead(const QString& path, Head* head, QString* error)
+// The first megabyte of the open file: record 0000 and, for the ECD, I010. The file is left at
+// its start.
+void readHead(QFile& f, Head* head)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QString("não foi possível abrir %1: %2").arg(path, f.errorString());
-        return false;
-    }
     const QByteArray start = f.read(1 << 20);
+    f.seek(0);
     const QList<QByteArray> lines = start.split('\n');
     head->first = lines.value(0).trimmed();
     for (const QByteArray& l : lines) {
@@ -54,7 +54,6 @@ bool readHead(const QString& path, Head* head, QString* error)
         if (l.startsWith("|I0") || l.startsWith("|J") || l.startsWith("|9"))
             break;  // past where I010 stands
     }
-    return true;
 }
 
 struct TypeInfo {
@@ -439,18 +438,13 @@ void Run::finish()
     }
 }
 
-} // namespace
 
-Report checkFile(const QString& path, const Options& options)
+// The check of a file opened for reading, from its start.
+Report checkOpenFile(QFile& f, const Options& options)
 {
     Report report;
     Head head;
-    QString error;
-    if (!readHead(path, &head, &error)) {
-        report.readable = false;
-        report.fatal = error;
-        return report;
-    }
+    readHead(f, &head);
     const QList<QByteArray> first = head.first.split('|');
     if (first.value(1) != "0000") {
         report.readable = false;
@@ -493,12 +487,6 @@ Report checkFile(const QString& path, const Options& options)
     report.book = book;
     report.version = layout->version();
 
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        report.readable = false;
-        report.fatal = QString("não foi possível abrir %1: %2").arg(path, f.errorString());
-        return report;
-    }
     Run run(report, options, *layout,
             options.dataDir.isEmpty() ? QString::fromUtf8(APURACAO_DATA_DIR) : options.dataDir);
     // One buffer read into in place: the unfinished line at its end moves to its start before the
@@ -536,6 +524,56 @@ Report checkFile(const QString& path, const Options& options)
     }
     report.lines = line;
     run.finish();
+    return report;
+}
+
+// The file opened for reading, or the report of why it cannot be.
+bool openForCheck(QFile& f, Report* failure)
+{
+    if (f.open(QIODevice::ReadOnly))
+        return true;
+    failure->readable = false;
+    failure->fatal = QString("não foi possível abrir %1: %2").arg(f.fileName(), f.errorString());
+    return false;
+}
+
+} // namespace
+
+Report checkFile(const QString& path, const Options& options)
+{
+    QFile f(path);
+    Report report;
+    if (!openForCheck(f, &report))
+        return report;
+    return checkOpenFile(f, options);
+}
+
+Report checkFileAlongside(const QString& path, const Options& options, const std::function<void()>& alongside)
+{
+    // Opened here, before `alongside` may give the file another name.
+    QFile f(path);
+    Report report;
+    if (!openForCheck(f, &report)) {
+        alongside();
+        return report;
+    }
+    std::exception_ptr checkFailure;
+    std::thread checking([&] {
+        try {
+            report = checkOpenFile(f, options);
+        } catch (...) {
+            checkFailure = std::current_exception();
+        }
+    });
+    try {
+        alongside();
+    } catch (...) {
+        checking.join();
+        throw;
+    }
+    checking.join();
+    if (checkFailure)
+        std::rethrow_exception(checkFailure);
     return report;
 }
 

@@ -52,6 +52,12 @@ struct Report {
 // Checks the file; never throws for what is in the file (an unreadable file gives readable=false).
 Report checkFile(const QString& path, const Options& options = {});
 
+// Checks the file on a thread of its own while `alongside` runs on the caller's (a generation
+// stores its new book meanwhile: both only read the finished file, which must not change until
+// both end). Waits for both; an exception of `alongside` passes on once the check has ended.
+// `options.onProblem`, when set, is called on the checking thread.
+Report checkFileAlongside(const QString& path, const Options& options, const std::function<void()>& alongside);
+
 // "linha 12: I155: message [RULE]" (warnings say so before the message).
 QString problemLine(const Problem& p);
 // "2 erros e 1 advertência em 14.223 linhas (ECD, leiaute 9.00)."

@@ -318,12 +318,14 @@ EcdResult EcdGenerator90::generate()
         const QString kept = run.keep(m_files.working);
         throw db::Error(e.message() + QString::fromUtf8(" no arquivo \"%1\".").arg(kept));
     }
-    run.finish(m_files.stamped, m_in.store);
-    tick("ECD", true);
+    // The new book is checked while it is stored and put in place (both only read it).
     check::Options options;
     options.book = sped::Book::ECD;
     options.version = layoutVersion();
-    r.verificacao = check::checkFile(r.finalName, options);
+    r.verificacao = check::checkFileAlongside(m_files.stamped, options, [&] {
+        run.finish(m_files.stamped, m_in.store);
+        tick("ECD", true);
+    });
     return r;
 }
 

@@ -142,21 +142,23 @@ AcaoEcf::Resultado AcaoEcf::gerar(double idApuracao, const QString& caminho, con
 
     // The complete file replaces the closing's stored copy and the closing is stamped with the
     // database user and the server date, in one transaction, before the file takes its name.
-    run->finish(trabalho, [&](const QString& arquivo) {
-        db::inTransaction(m_conn, [&] {
-            r.usuario = UsuarioBanco(m_conn);
-            r.data = DataServidor(m_conn).date();
-            db::Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = :USUARIO, ULTIMA_DATA_GERACAO_ECF = :DATA\n"
-                           " WHERE ID_APURACAO_CONTABIL = :ID",
-                           {{"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}}, m_conn);
-            sped::storeBookFile(m_conn, qint64(idApuracao), sped::Book::ECF, arquivo);
-        });
-    });
-    r.situacao = Situacao::Gerado;
+    // The new file is checked while it is stored and put in place (both only read it).
     check::Options options;
     options.book = sped::Book::ECF;
     options.version = r.versao;
-    r.verificacao = check::checkFile(caminho, options);
+    r.verificacao = check::checkFileAlongside(trabalho, options, [&] {
+        run->finish(trabalho, [&](const QString& arquivo) {
+            db::inTransaction(m_conn, [&] {
+                r.usuario = UsuarioBanco(m_conn);
+                r.data = DataServidor(m_conn).date();
+                db::Query::run("UPDATE APURACAO_CONTABIL SET USUARIO_ECF = :USUARIO, ULTIMA_DATA_GERACAO_ECF = :DATA\n"
+                               " WHERE ID_APURACAO_CONTABIL = :ID",
+                               {{"USUARIO", r.usuario}, {"DATA", r.data}, {"ID", qlonglong(idApuracao)}}, m_conn);
+                sped::storeBookFile(m_conn, qint64(idApuracao), sped::Book::ECF, arquivo);
+            });
+        });
+    });
+    r.situacao = Situacao::Gerado;
 
     esconde.dismiss();
     if (janela.mostraMensagem)
