@@ -6,8 +6,10 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/hostdb/SharedRoutines.h"
+#include "sped/BatchPipe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace ecd {
@@ -211,9 +213,11 @@ void EcdGenerator90::blockIEntries()
         " ORDER BY CASE WHEN E.DOCUMENTO IS NULL THEN 1 ELSE 0 END, E.DOCUMENTO, E.EXTEMPORANEO,\n"
         "          E.ID_LANCAMENTO_CONTABIL, E.ID_ITEM_LANCAMENTO_CONTABIL";
 
+    // An item as read: what the writer needs of it, the account's look-ups done by the reader.
     struct Item {
-        int account;          // chart index, or -1 for an account of another company
-        qint64 accountId;
+        int account;             // chart index, or -1 for an account of another company
+        QString foreignCode;     // the classification of another company's account
+        bool level;              // its account passes the level rule
         QString tipo;
         Cents valor;
         QVariant costObject;
@@ -225,6 +229,14 @@ void EcdGenerator90::blockIEntries()
         QString documento;
         int origem = 0;
         qint64 history = 0;
+        QDate day;               // the day it is written under
+        size_t firstItem = 0;    // its items in the batch
+        size_t items = 0;
+    };
+    // Entries in file order with their items, as the reader hands them to the writer.
+    struct Batch {
+        std::vector<Entry> entries;
+        std::vector<Item> items;
     };
     // Accounts of other companies named by items (seldom): classification, level rule, active.
     struct Foreign {
@@ -249,9 +261,6 @@ void EcdGenerator90::blockIEntries()
         }
         return *it;
     };
-    auto level = [&](const Item& it) {
-        return it.account >= 0 ? m_chart[it.account].passesLevelRule() : foreignAccount(it.accountId).level;
-    };
     // Items on inactive accounts stay out of the book when the layout asks for active accounts.
     auto itemAllowed = [&, activeOnly = activeAccountsOnly()](int account, qint64 accountId) {
         if (!activeOnly)
@@ -259,39 +268,10 @@ void EcdGenerator90::blockIEntries()
         return account >= 0 ? m_chart[account].active : foreignAccount(accountId).active;
     };
 
-    std::vector<Item> items;
-    Entry e;
+    // ---- the writer's side: I200 and I250 of each entry, and the byte range of each day ----
     // I200 of layouts before 7.00 has no DT_LCTO_EXT (those layouts write no extemporaneous entry).
     const bool withExtemporaneousDate = m_w->layout()->record(QStringLiteral("I200"))->fieldIndex("DT_LCTO_EXT") >= 0;
-    auto flush = [&] {
-        Cents debit = 0;
-        bool anyLevel = false;
-        for (const Item& it : items) {
-            if (it.tipo == "D")
-                debit += it.valor;
-            anyLevel = anyLevel || level(it);
-        }
-        if (!items.empty() && (debit > 0 || writesEntriesWithoutValue()) && anyLevel) {
-            const QString kind = e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N";
-            if (withExtemporaneousDate)
-                m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
-                                    formatCents(debit), kind, e.extemporaneous ? formatDate(e.date) : QString(" ")});
-            else
-                m_w->write("I200", {QString::number(e.id), formatDate(e.date), formatCents(debit), kind});
-            const auto h = histories.value(e.history);
-            const QString hist = i250History(reasons.value(e.id, QString(" ")), e.documento, h.second);
-            const QString codHist = historyCode(h.first);
-            for (const Item& it : items)
-                if (level(it))
-                    m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : foreignAccount(it.accountId).classification,
-                                        num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
-                                        QString()});
-            tick("Bloco I");
-        }
-        items.clear();
-    };
-
-    // Byte ranges of the days in the working file.
+    const bool withoutValue = writesEntriesWithoutValue();
     std::map<QDate, std::pair<qint64, qint64>> ranges;
     QDate day;
     qint64 dayStart = m_w->nextOffset();
@@ -299,6 +279,62 @@ void EcdGenerator90::blockIEntries()
         if (day.isValid())
             ranges[day] = {dayStart, m_w->nextOffset() - dayStart};
     };
+    std::atomic<int> linesWritten{m_w->totalLines()};
+    auto writeEntry = [&](const Entry& e, const Item* items) {
+        if (e.day != day) {
+            endDay();
+            day = e.day;
+            dayStart = m_w->nextOffset();
+        }
+        Cents debit = 0;
+        bool anyLevel = false;
+        for (size_t k = 0; k < e.items; ++k) {
+            if (items[k].tipo == "D")
+                debit += items[k].valor;
+            anyLevel = anyLevel || items[k].level;
+        }
+        if (!(debit > 0 || withoutValue) || !anyLevel)
+            return;
+        const QString kind = e.extemporaneous ? "X" : e.origem == 9 ? "E" : "N";
+        if (withExtemporaneousDate)
+            m_w->write("I200", {QString::number(e.id), formatDate(e.extemporaneous ? m_in.last : e.date),
+                                formatCents(debit), kind, e.extemporaneous ? formatDate(e.date) : QString(" ")});
+        else
+            m_w->write("I200", {QString::number(e.id), formatDate(e.date), formatCents(debit), kind});
+        const auto h = histories.value(e.history);
+        const QString hist = i250History(reasons.value(e.id, QString(" ")), e.documento, h.second);
+        const QString codHist = historyCode(h.first);
+        for (size_t k = 0; k < e.items; ++k) {
+            const Item& it = items[k];
+            if (it.level)
+                m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : it.foreignCode,
+                                    num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
+                                    QString()});
+        }
+    };
+    // The reader's batches are formatted and written on a thread of their own, so that the
+    // database's reading and the writing of the lines overlap; the writer uses the file writer
+    // alone until the pipe is finished.
+    sped::BatchPipe<Batch> pipe([&](Batch& b) {
+        for (const Entry& e : b.entries)
+            writeEntry(e, b.items.data() + e.firstItem);
+        linesWritten = m_w->totalLines();
+    });
+
+    // ---- the reader's side ----
+    constexpr size_t BatchItems = 4096;
+    Batch batch;
+    auto handOver = [&] {
+        pipe.put(std::move(batch));
+        batch = Batch();
+        batch.items.reserve(BatchItems + 64);
+        const int lines = linesWritten;
+        if (m_progress && lines - m_lastTick >= 5000) {
+            m_lastTick = lines;
+            m_progress("Bloco I", lines);
+        }
+    };
+    batch.items.reserve(BatchItems + 64);
     std::set<qint64> gathered;
     // The columns of the entries' rows, resolved at the first row.
     struct EntryColumns {
@@ -314,7 +350,7 @@ void EcdGenerator90::blockIEntries()
     // `wholeDay`: every row belongs to that day, whatever its date.
     auto stream = [&](db::Cursor& cur, const QDate& wholeDay) {
         cur.open();
-        e = Entry();
+        Entry* e = nullptr;  // the entry being read, the last of the batch
         std::optional<EntryColumns> c;
         while (cur.next()) {
             if (!c)
@@ -325,23 +361,29 @@ void EcdGenerator90::blockIEntries()
                 continue;
             const qint64 id = cur.value(c->entry).toLongLong();
             const bool ext = cur.value(c->extemporaneous).toInt() == 1;
-            if (id != e.id || ext != e.extemporaneous) {
-                flush();
-                e = {id, ext, cur.value(c->date).toDate(), str(cur.value(c->documento)), cur.value(c->origem).toInt(),
-                     cur.value(c->history).toLongLong()};
-                const QDate entryDay = wholeDay.isValid() ? wholeDay : e.date;
-                if (entryDay != day) {
-                    endDay();
-                    day = entryDay;
-                    dayStart = m_w->nextOffset();
-                }
+            if (!e || id != e->id || ext != e->extemporaneous) {
+                if (batch.items.size() >= BatchItems)
+                    handOver();
+                Entry next{id, ext, cur.value(c->date).toDate(), str(cur.value(c->documento)), cur.value(c->origem).toInt(),
+                           cur.value(c->history).toLongLong(), QDate(), batch.items.size(), 0};
+                next.day = wholeDay.isValid() ? wholeDay : next.date;
                 if (!ext && !cur.value(c->history).isNull())
-                    gathered.insert(e.history);
+                    gathered.insert(next.history);
+                batch.entries.push_back(std::move(next));
+                e = &batch.entries.back();
             }
-            items.push_back({account, accountId, str(cur.value(c->tipo)),
-                             toCents(cur.value(c->valor).toDouble()), cur.value(c->costObject)});
+            Item item{account, QString(), false, str(cur.value(c->tipo)), toCents(cur.value(c->valor).toDouble()),
+                      cur.value(c->costObject)};
+            if (account >= 0) {
+                item.level = m_chart[account].passesLevelRule();
+            } else {
+                const Foreign& f = foreignAccount(accountId);
+                item.level = f.level;
+                item.foreignCode = f.classification;
+            }
+            batch.items.push_back(std::move(item));
+            ++e->items;
         }
-        flush();
         cur.close();
     };
 
@@ -360,7 +402,10 @@ void EcdGenerator90::blockIEntries()
         bindBranches(cur);
         stream(cur, m_in.last);
     }
+    pipe.put(std::move(batch));
+    pipe.finish();
     endDay();
+    tick("Bloco I");
     m_entriesEnd = m_w->nextOffset();
     QVector<QDate> days;
     for (QDate d = m_in.first; d <= m_in.last; d = d.addDays(1))
