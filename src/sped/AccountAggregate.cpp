@@ -278,15 +278,23 @@ AccountAggregate::AccountAggregate(db::Connection& c, const Chart& chart, const 
         }
     };
 
-    // Grouped in the order of the account/date index, so that the database aggregates as it reads.
-    db::Query totals("SELECT S.CODIGO_CONTA_CONTABIL, " + bucketCase("S.DATA", periods) + " AS BUCKET,\n       " +
-                         branchSums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
-                         "\n  FROM SALDO_CONTA S\n"
-                         "  JOIN CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL\n"
-                         " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
-                         "   AND S.DATA < :FIM" + branchFilter.on("S.ID_FILIAL") + "\n"
-                         " GROUP BY 1, 2",
-                     c);
+    // One part per sub-period (the balances before the period first), each grouped by account
+    // alone: the database knows how many groups each part makes (about the accounts) and, reading
+    // the accounts in the order of their company index and each account's balances through the
+    // account/date index, aggregates as it reads instead of sorting every balance row.
+    QStringList parts;
+    for (int b = -1; b < periods; ++b) {
+        const QString from = b < 0 ? QString() : QString(" AND S.DATA >= :P%1").arg(b);
+        const QString to = b + 1 < periods ? QString(" AND S.DATA < :P%1").arg(b + 1) : QString(" AND S.DATA < :FIM");
+        parts << "SELECT C.CODIGO_CONTA_CONTABIL, " + QString::number(b) + " AS BUCKET,\n       " +
+                     branchSums("S.ID_FILIAL", "S.TOTAL_DEBITO", "S.TOTAL_CREDITO") +
+                     "\n  FROM CONTA_CONTABIL C\n"
+                     "  JOIN SALDO_CONTA S ON S.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL\n"
+                     " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
+                     "  " + from + to + branchFilter.on("S.ID_FILIAL") + "\n"
+                     " GROUP BY C.CONTA, C.CODIGO_CONTA_CONTABIL";
+    }
+    db::Query totals(parts.join("\nUNION ALL\n"), c);
     bind(totals);
     totals.exec();
     add(totals, 1);
