@@ -318,6 +318,7 @@ EcdResult EcdGenerator90::generate()
         const QString kept = run.keep(m_files.working);
         throw db::Error(e.message() + QString::fromUtf8(" no arquivo \"%1\".").arg(kept));
     }
+    tick("Contagens", true);
     // The new book is checked while it is stored and put in place (both only read it).
     check::Options options;
     options.book = sped::Book::ECD;
