@@ -5,7 +5,7 @@
 namespace check {
 
 namespace {
-bool is(const Record& r, const char* code) { return r.code == QByteArrayView(code); }
+constexpr bool is(const Record& r, const char (&code)[5]) { return r.key == codeKey(code); }
 } // namespace
 
 BookArithmetic::BookArithmetic(Sink& sink, const sped::Layout& layout) : m_sink(sink), m_layout(layout) {}

@@ -24,14 +24,6 @@ namespace {
 
 constexpr qint64 ChunkSize = 4 << 20;
 
-quint32 codeKey(QByteArrayView code)
-{
-    quint32 k = 0;
-    for (qsizetype i = 0; i < code.size() && i < 4; ++i)
-        k = (k << 8) | uchar(code[i]);
-    return code.size() == 4 ? k : 0;
-}
-
 // The first line of each kind the file starts with: the book and its layout version.
 struct Head {
     QByteArray first;     // line 1
@@ -112,6 +104,7 @@ public:
 
 private:
     int typeOf(QByteArrayView code) const { return m_index.value(codeKey(code), -1); }
+    int typeOfKey(quint32 key) const { return m_index.value(key, -1); }
     void handle(QByteArrayView text, qint64 line);
     void checkFields(const Record& r, const TypeInfo& t);
     void checkPlace(const Record& r, int type);
@@ -204,6 +197,7 @@ void Run::handle(QByteArrayView text, qint64 line)
     const char* end = text.data() + text.size() - 1;  // the last "|"
     const char* bar = static_cast<const char*>(std::memchr(p, '|', size_t(end - p + 1)));
     r.code = QByteArrayView(p, bar - p);
+    r.key = codeKey(r.code);
     p = bar + 1;
     while (p <= end) {
         bar = static_cast<const char*>(std::memchr(p, '|', size_t(end - p + 1)));
@@ -214,7 +208,7 @@ void Run::handle(QByteArrayView text, qint64 line)
     ++m_blocks[uchar(r.code.isEmpty() ? '?' : r.code[0]) & 0x7f];
     if (m_ended)
         m_sink.add(line, r.code, "registro depois do 9999, que encerra o arquivo", "REGRA_ULTIMO_REGISTRO");
-    const int type = typeOf(r.code);
+    const int type = r.key ? typeOfKey(r.key) : -1;
     if (type < 0) {
         ++m_unknown[r.code.toByteArray()];
         m_sink.add(line, r.code,
@@ -249,11 +243,11 @@ void Run::handle(QByteArrayView text, qint64 line)
 void Run::checkPlace(const Record& r, int type)
 {
     const TypeInfo& t = m_types[size_t(type)];
-    if (r.code == "9999")
+    if (r.key == codeKey("9999"))
         m_ended = true;
     const size_t level = size_t(t.level);
     if (level == 0) {
-        if (r.code == "0000" && m_records != 1)
+        if (r.key == codeKey("0000") && m_records != 1)
             m_sink.add(r.line, r.code, "o registro 0000 deve ser a primeira linha do arquivo", "REGRA_PRIMEIRO_REGISTRO");
         m_open.assign(1, type);
         m_childOrder.assign(1, -1);
@@ -345,10 +339,10 @@ void Run::checkFields(const Record& r, const TypeInfo& t)
 void Run::counters(const Record& r)
 {
     const QByteArrayView c = r.code;
-    if (c.endsWith("990")) {
+    if ((r.key & 0xffffff) == (codeKey("0990") & 0xffffff)) {
         qint64 v = r.field(0).toByteArray().toLongLong();
         m_blockClosings.push_back({v, r.line, c.toByteArray()});
-    } else if (c == "9900") {
+    } else if (r.key == codeKey("9900")) {
         const QByteArray reg = r.field(0).toByteArray();
         Declared d{r.field(1).toByteArray().toLongLong(), r.line, reg};
         if (m_9900.contains(reg))
@@ -356,10 +350,10 @@ void Run::counters(const Record& r)
                        "REGRA_QTD_REG_BLC");
         else
             m_9900.insert(reg, d);
-    } else if (c == "9999") {
+    } else if (r.key == codeKey("9999")) {
         m_9999 = {r.field(0).toByteArray().toLongLong(), r.line, c.toByteArray()};
         m_has9999 = true;
-    } else if (c == "I030" || c == "J900") {
+    } else if (r.key == codeKey("I030") || r.key == codeKey("J900")) {
         const int idx = r.type->fieldIndex("QTD_LIN");
         m_bookLines.push_back({r.field(idx).toByteArray().toLongLong(), r.line, c.toByteArray()});
     }

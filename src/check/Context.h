@@ -12,9 +12,25 @@ namespace check {
 
 using Cents = qint64;
 
+// A record code of four characters as one number ("I250" -> 'I' 'Z' '5' '0' packed), so that a
+// record's kind is told by comparing numbers; 0 for a code of another length.
+inline quint32 codeKey(QByteArrayView code)
+{
+    if (code.size() != 4)
+        return 0;
+    return quint32(uchar(code[0])) << 24 | quint32(uchar(code[1])) << 16 | quint32(uchar(code[2])) << 8 |
+           quint32(uchar(code[3]));
+}
+constexpr quint32 codeKey(const char (&code)[5])
+{
+    return quint32(uchar(code[0])) << 24 | quint32(uchar(code[1])) << 16 | quint32(uchar(code[2])) << 8 |
+           quint32(uchar(code[3]));
+}
+
 struct Record {
     qint64 line = 0;
     QByteArrayView code;
+    quint32 key = 0;  // codeKey(code)
     QVarLengthArray<QByteArrayView, 40> fields;  // after REG
     const sped::RecordType* type = nullptr;      // null: not in the layout
     bool fieldsOk = false;                       // the layout's number of fields

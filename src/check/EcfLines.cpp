@@ -6,7 +6,7 @@
 namespace check {
 
 namespace {
-bool is(const Record& r, const char* code) { return r.code == QByteArrayView(code); }
+constexpr bool is(const Record& r, const char (&code)[5]) { return r.key == codeKey(code); }
 } // namespace
 
 EcfLines::EcfLines(Sink& sink, const QString& dataDir) : m_sink(sink)
