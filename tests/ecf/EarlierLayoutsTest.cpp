@@ -116,8 +116,9 @@ TEST_P(EarlierLayouts, EachYearIsWrittenInItsLayoutWithItsRecordsAndFields)
 
         // 0010: the PAES option up to 0006; RTT and FCONT ("N", blank) in 0001 / 0002.
         const QString l0010 = filtra(linhas, "0010").first();
-        if (c.campos0010 == 14)
+        if (c.campos0010 == 14) {
             EXPECT_TRUE(l0010.endsWith(QString(c.versao) == "0001" ? "|N||" : "|N|N|")) << l0010.toStdString();
+        }
         EXPECT_EQ(l0010.section('|', 4, 4), c.campos0010 >= 13 ? "N" : "1") << l0010.toStdString();
     }
 }
@@ -160,8 +161,9 @@ TEST(EarlierLayoutPeriods, BoundsFollowTheLayout)
                       k030.first().fim.toString("ddMM"),
                   primeiro);
         EXPECT_EQ(k030.size(), ano ? 10 : 9);
-        if (ano)
+        if (ano) {
             EXPECT_EQ(k030.at(1).inicio, QDate(2017, 1, 1)) << "A04 from 1 January in 0004";
+        }
     }
 }
 

@@ -214,9 +214,10 @@ TEST_P(DemoTest, EarlierYearsHaveOneClosedClosingPerLayout)
         EXPECT_FALSE(q.value("ECF_CONTADOR_NOME").isNull() || q.value("ECF_PROCURADOR_NOME").isNull()) << c.ano;
         EXPECT_EQ(q.value("ECF_FORMA_TRIB_PER").toString(), "R");
         EXPECT_EQ(hostdb::Routines::call("PKG_APURACAO_CONTABIL.BUSCAVERSAOECD", {ini}).toString(), c.ecd) << c.ano;
-        if (*c.ecf)
+        if (*c.ecf) {
             EXPECT_EQ(hostdb::Routines::call("PKG_APURACAO_CONTABIL.BUSCAVERSAOECF", {ini, 0}).toString(), c.ecf)
                 << c.ano;
+        }
         const QMap<QString, QVariant> ano = {{"E", EmpresaConsultoria}, {"I", ini}, {"F", fim}, {"ID", id}};
         // A small book: an entry or two a business day, closing entries on 31 December.
         const double lancamentos = number("SELECT COUNT(*) FROM LANCAMENTO_CONTABIL WHERE CODIGO_EMPRESA = :E "
