@@ -67,6 +67,17 @@ TEST_P(Screenshots, MainWindows)
         QFile::remove(QDir(m_pasta).filePath("ECD_2022.txt"));
         d.Cancela();
     });
+    // An earlier layout's generator: 4.00, with the book's finality typed in the window.
+    naApuracao(demo::EmpresaConsultoria, demo::apuracaoConsultoria(2015), [&](TF_ApuracaoContabilDetalhe& d) {
+        auto& ecd = *d.findChild<closing::GrupoECD*>("GrupoECD");
+        dialogo().onModal("F_ExportacaoECD_40", [&](QDialog& w) {
+            QApplication::processEvents();
+            guarda(&w, "ecd-generator-40");
+        });
+        d.edtCaminhoECD->setText(QDir(m_pasta).filePath("ECD_2015.txt"));
+        ecd.btnGerarECD->click();
+        QFile::remove(QDir(m_pasta).filePath("ECD_2015.txt"));
+    });
 }
 
 APURACAO_DB_TESTS(Screenshots);
