@@ -81,6 +81,8 @@ int cmdEcd(const QStringList& args)
         const QString aviso = check::afterGenerationMessage(QStringLiteral("ECD"), v);
         if (!aviso.isEmpty())
             std::fprintf(stderr, "%s\n%s\n", check::summary(v).toLocal8Bit().constData(), aviso.toLocal8Bit().constData());
+        else  // the window's plain success, as the ECF command prints its own
+            std::printf("%s\n", QString::fromUtf8("Processamento Concluído!").toLocal8Bit().constData());
         if (verboso)
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.arquivo.totalLines, relogio.elapsed() / 1000.0);
         return 0;
