@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 namespace {
 
@@ -311,6 +312,34 @@ TEST(UnreadableFiles, AreRefusedWithAReason)
         EXPECT_TRUE(r.fatal.contains(QString::fromLatin1(c.why))) << r.fatal.toStdString();
     }
     EXPECT_FALSE(check::checkFile("/nonexistent/ECD.txt").readable);
+}
+
+// After a generation the new file is checked while it is stored and takes the output's name: the
+// check must read the whole book even when the file is renamed (or gone) by the time its thread
+// starts, and a failure of the store still reaches the caller.
+TEST(CheckBesideTheStore, ReadsTheBookWhateverHappensToItsName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ECD.txt.apuracao-run.tmp");
+    for (int run = 0; run < 20; ++run) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(smallEcd());
+        f.close();
+        const check::Report r = check::checkFileAlongside(path, {}, [&] {
+            ASSERT_TRUE(QFile::rename(path, dir.filePath("ECD.txt")));
+            QFile::remove(dir.filePath("ECD.txt"));
+        });
+        ASSERT_TRUE(r.readable) << r.fatal.toStdString();
+        EXPECT_EQ(r.problemCount(), 0);
+        EXPECT_GT(r.lines, 10);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(smallEcd());
+    f.close();
+    EXPECT_THROW(check::checkFileAlongside(path, {}, [] { throw std::runtime_error("disco cheio"); }),
+                 std::runtime_error);
 }
 
 } // namespace
