@@ -10,12 +10,6 @@
 
 namespace app {
 
-namespace {
-
-int fail(const QString& message) { return falha(message); }
-
-} // namespace
-
 int cmdDemo(const QStringList& args)
 {
     QCommandLineParser p;

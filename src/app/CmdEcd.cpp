@@ -37,20 +37,20 @@ int cmdEcd(const QStringList& args)
     bool ok = false;
     const qlonglong id = p.value(apuracao).toLongLong(&ok);
     if (!ok || id <= 0)
-        return falha("Informe a apuração contábil com --apuracao ID (um número).");
+        return fail("Informe a apuração contábil com --apuracao ID (um número).");
 
     ecd::AcaoEcd::Entradas entradas;
     if (p.isSet(filiais)) {
         entradas.filiais = listOption(p.value(filiais));
         if (entradas.filiais->isEmpty())
-            return falha("A lista de --filiais está vazia: informe ao menos uma filial (0 = matriz), "
+            return fail("A lista de --filiais está vazia: informe ao menos uma filial (0 = matriz), "
                          "ou omita a opção para gerar com todas as filiais da empresa.");
     }
     if (p.isSet(naturezas)) {
         for (const QString& n : listOption(p.value(naturezas))) {
             const int natureza = n.toInt(&ok);
             if (!ok || natureza < 1 || natureza > 12)
-                return falha(QString("Natureza do livro inválida: \"%1\" (use números de 1 a 12).").arg(n));
+                return fail(QString("Natureza do livro inválida: \"%1\" (use números de 1 a 12).").arg(n));
             entradas.naturezas.insert(natureza);
         }
     }
@@ -59,7 +59,7 @@ int cmdEcd(const QStringList& args)
         static const QRegularExpression inteiro("^[0-9]{1,9}$");
         const QString n = p.value(ordem).trimmed();
         if (!inteiro.match(n).hasMatch() || n.toLongLong() < 1)
-            return falha(QString("Número de ordem inválido: \"%1\" (use um número inteiro de 1 a 999999999).")
+            return fail(QString("Número de ordem inválido: \"%1\" (use um número inteiro de 1 a 999999999).")
                              .arg(p.value(ordem)));
         entradas.ordem = QString::number(n.toLongLong());
     }
@@ -72,7 +72,7 @@ int cmdEcd(const QStringList& args)
                          relogio.elapsed() / 1000.0);
         };
 
-    return comBanco(dbSpec, "ecd", [&](db::Connection& conn) {
+    return withDatabase(dbSpec, "ecd", [&](db::Connection& conn) {
         const ecd::AcaoEcd::Resultado r = ecd::AcaoEcd(conn).gerar(double(id), p.value(saida), entradas);
         // The check of the new file: its problems on standard error; the book stays written and stored.
         const check::Report& v = r.arquivo.verificacao;

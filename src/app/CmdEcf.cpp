@@ -22,7 +22,7 @@ int cmdEcf(const QStringList& args)
     bool ok = false;
     const qlonglong id = p.value(apuracao).toLongLong(&ok);
     if (!ok || id <= 0)
-        return falha("Informe a apuração contábil com --apuracao ID (um número).");
+        return fail("Informe a apuração contábil com --apuracao ID (um número).");
 
     ecf::AcaoEcf::Janela janela;
     janela.informa = [](const QString& s) { std::printf("%s\n", s.toLocal8Bit().constData()); };
@@ -36,12 +36,12 @@ int cmdEcf(const QStringList& args)
     if (p.isSet(verboso))
         janela.progresso = [](const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); };
 
-    return comBanco(dbSpec, "ecf", [&](db::Connection& conn) {
+    return withDatabase(dbSpec, "ecf", [&](db::Connection& conn) {
         QElapsedTimer relogio;
         relogio.start();
         const ecf::AcaoEcf::Resultado r = ecf::AcaoEcf(conn).gerar(double(id), p.value(saida), janela);
         if (r.situacao != ecf::AcaoEcf::Situacao::Gerado)
-            return falha(ecf::AcaoEcf::MensagemVersaoForaDaFaixa(r.versao));
+            return fail(ecf::AcaoEcf::MensagemVersaoForaDaFaixa(r.versao));
         if (p.isSet(verboso))
             std::fprintf(stderr, "%d linhas em %.2f s.\n", r.linhas, relogio.elapsed() / 1000.0);
         return 0;

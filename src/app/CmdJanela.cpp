@@ -44,7 +44,7 @@ bool temTela()
 int cmdJanela(int argc, char** argv)
 {
     if (!temTela())
-        return falha("Não há tela gráfica (DISPLAY vazio). Para abrir a janela sem tela use "
+        return fail("Não há tela gráfica (DISPLAY vazio). Para abrir a janela sem tela use "
                      "QT_QPA_PLATFORM=offscreen apuracao janela ...; a linha de comando "
                      "(apuracao --help) funciona sem tela.");
     QApplication qapp(argc, argv);
@@ -59,12 +59,12 @@ int cmdJanela(int argc, char** argv)
     const bool modal = p.isSet(modalOption);
     const QString idioma = p.isSet(idiomaOption) ? p.value(idiomaOption).trimmed() : QString("1");
     if (idioma != "1" && idioma != "2" && idioma != "3")
-        return falha(QString("Idioma inválido: \"%1\". Use --idioma 1 (português), 2 (espanhol) ou 3 (inglês).")
+        return fail(QString("Idioma inválido: \"%1\". Use --idioma 1 (português), 2 (espanhol) ou 3 (inglês).")
                          .arg(p.value(idiomaOption)));
     const QString empresa = p.isSet(empresaOption) ? p.value(empresaOption).trimmed() : QString("1");
     bool empresaOk = false;
     if (empresa.toLongLong(&empresaOk) <= 0 || !empresaOk)
-        return falha(QString("Empresa inválida: \"%1\". Use --empresa com o código da empresa (um número).")
+        return fail(QString("Empresa inválida: \"%1\". Use --empresa com o código da empresa (um número).")
                          .arg(p.value(empresaOption)));
 
     const QString nome = "host";
@@ -72,7 +72,7 @@ int cmdJanela(int argc, char** argv)
         QSqlDatabase base = db::Connection::openDatabase(dbSpec, nome, false);
         db::Connection host(base);
         if (!hostdb::hasSchema(host))
-            return falha(QString("O banco \"%1\" não tem as tabelas do sistema. Crie-o com "
+            return fail(QString("O banco \"%1\" não tem as tabelas do sistema. Crie-o com "
                                  "\"apuracao demo --db %1\".").arg(dbSpec));
         hostdb::upgradeSchema(host);
         hostdb::prepareSession(host);
@@ -92,12 +92,12 @@ int cmdJanela(int argc, char** argv)
             lib = QDir(QCoreApplication::applicationDirPath()).filePath("libapuracao_contabil.so");
         void* h = dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!h)
-            return falha(QString("Não foi possível carregar o módulo %1: %2").arg(lib, dlerror()));
+            return fail(QString("Não foi possível carregar o módulo %1: %2").arg(lib, dlerror()));
         auto dbsync = reinterpret_cast<DBSyncFn>(dlsym(h, "DBSync"));
         auto ex = reinterpret_cast<ExFn>(dlsym(h, "Ex_F_ApuracaoContabil"));
         auto libExit = reinterpret_cast<LibExitFn>(dlsym(h, "LibExit"));
         if (!dbsync || !ex || !libExit)
-            return falha("O módulo " + lib + " não exporta DBSync, Ex_F_ApuracaoContabil e LibExit.");
+            return fail("O módulo " + lib + " não exporta DBSync, Ex_F_ApuracaoContabil e LibExit.");
         dbsync(nullptr, &base, nullptr);
         ex(nullptr, modal);
         int rc = 0;
@@ -115,7 +115,7 @@ int cmdJanela(int argc, char** argv)
         // The module's Qt objects are gone; the library itself stays mapped until exit.
         return rc;
     } catch (const std::exception& e) {
-        return falha(db::exceptionText(e));
+        return fail(db::exceptionText(e));
     }
 }
 

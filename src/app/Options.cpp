@@ -21,10 +21,10 @@ QString defaultDatabase()
     return dir + "/apuracao.db";
 }
 
-int falha(const QString& mensagem)
+int fail(const QString& message)
 {
     // One line per message on a terminal: the system's messages separate their parts with CR.
-    std::fprintf(stderr, "%s\n", sped::oneLine(mensagem).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", sped::oneLine(message).toLocal8Bit().constData());
     return 1;
 }
 
@@ -58,12 +58,12 @@ bool parseOptions(QCommandLineParser& parser, const QString& command, const QStr
     return true;
 }
 
-int comBanco(const QString& dbSpec, const QString& nome, const std::function<int(db::Connection&)>& trabalho)
+int withDatabase(const QString& dbSpec, const QString& connectionName, const std::function<int(db::Connection&)>& work)
 {
     int status = 0;
     db::Connection& conn = db::Connection::dataBase();
     try {
-        conn.adopt(db::Connection::openDatabase(dbSpec, nome, false));
+        conn.adopt(db::Connection::openDatabase(dbSpec, connectionName, false));
         // A database of an earlier version is brought up to this one before anything reads it.
         hostdb::upgradeSchema(conn);
         // On SQLite the login comes from the environment, as the host hands it over to the window.
@@ -72,12 +72,12 @@ int comBanco(const QString& dbSpec, const QString& nome, const std::function<int
             hostdb::setSessionUser(login, conn);
         if (hostdb::hasSchema(conn))
             hostdb::prepareSession(conn);
-        status = trabalho(conn);
+        status = work(conn);
     } catch (const std::exception& e) {
-        status = falha(db::exceptionText(e));
+        status = fail(db::exceptionText(e));
     }
     conn.release();
-    db::Connection::closeDatabase(nome);
+    db::Connection::closeDatabase(connectionName);
     return status;
 }
 
