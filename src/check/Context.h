@@ -12,20 +12,17 @@ namespace check {
 
 using Cents = qint64;
 
-// A record code of four characters as one number ("I250" -> 'I' 'Z' '5' '0' packed), so that a
+// A record code of four characters as one number ("I250": its four bytes packed), so that a
 // record's kind is told by comparing numbers; 0 for a code of another length.
+constexpr quint32 packCode(char a, char b, char c, char d)
+{
+    return quint32(uchar(a)) << 24 | quint32(uchar(b)) << 16 | quint32(uchar(c)) << 8 | quint32(uchar(d));
+}
 inline quint32 codeKey(QByteArrayView code)
 {
-    if (code.size() != 4)
-        return 0;
-    return quint32(uchar(code[0])) << 24 | quint32(uchar(code[1])) << 16 | quint32(uchar(code[2])) << 8 |
-           quint32(uchar(code[3]));
+    return code.size() == 4 ? packCode(code[0], code[1], code[2], code[3]) : 0;
 }
-constexpr quint32 codeKey(const char (&code)[5])
-{
-    return quint32(uchar(code[0])) << 24 | quint32(uchar(code[1])) << 16 | quint32(uchar(code[2])) << 8 |
-           quint32(uchar(code[3]));
-}
+constexpr quint32 codeKey(const char (&code)[5]) { return packCode(code[0], code[1], code[2], code[3]); }
 
 struct Record {
     qint64 line = 0;

@@ -328,11 +328,7 @@ void EcdGenerator90::blockIEntries()
         pipe.put(std::move(batch));
         batch = Batch();
         batch.items.reserve(BatchItems + 64);
-        const int lines = linesWritten;
-        if (m_progress && lines - m_lastTick >= 5000) {
-            m_lastTick = lines;
-            m_progress("Bloco I", lines);
-        }
+        tickAt("Bloco I", linesWritten);
     };
     batch.items.reserve(BatchItems + 64);
     std::set<qint64> gathered;

@@ -112,9 +112,13 @@ EcdGenerator90::~EcdGenerator90() = default;
 
 void EcdGenerator90::tick(const QString& step, bool force)
 {
+    tickAt(step, m_w ? m_w->totalLines() : 0, force);
+}
+
+void EcdGenerator90::tickAt(const QString& step, int lines, bool force)
+{
     if (!m_progress)
         return;
-    const int lines = m_w ? m_w->totalLines() : 0;
     if (force || lines - m_lastTick >= 5000) {
         m_lastTick = lines;
         m_progress(step, lines);

@@ -234,6 +234,9 @@ protected:
     }
     std::vector<J005Row> j005Rows();
     void tick(const QString& step, bool force = false);
+    // The same with the lines written counted by the caller (the entries pass, whose file writer
+    // belongs to its writing thread meanwhile).
+    void tickAt(const QString& step, int lines, bool force = false);
 
     db::Connection& m_conn;
     EcdInput m_in;

@@ -69,9 +69,12 @@ int TF_ExportacaoECF_9::escreveLinhas(db::Query& q, const QString& registro)
     int n = 0;
     q.exec();
     while (q.next()) {
-        // The row's first column is its record code; a query of another record is refused as in escreve.
-        if (n == 0 && textoCampo(q.value(0)) != registro)
-            throw db::Error(QString("Linha do registro %1 montada como %2.").arg(registro, textoCampo(q.value(0))));
+        // The row's REG column is its record code; a query of another record is refused as in escreve.
+        if (n == 0) {
+            const QString reg = textoCampo(q.value(q.requiredFieldIndex("REG")));
+            if (reg != registro)
+                throw db::Error(QString("Linha do registro %1 montada como %2.").arg(registro, reg));
+        }
         EscreveLinhaDelimitada(q, 0, Sep, *m_arq, 1);
         ++n;
     }
