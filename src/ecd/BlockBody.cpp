@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace ecd {
@@ -25,6 +26,22 @@ QVector<QDate> daysByText(QVector<QDate> days)
         return std::make_tuple(a.day(), a.month(), a.year()) < std::make_tuple(b.day(), b.month(), b.year());
     });
     return days;
+}
+
+// Two texts in the order of their code points, as the binary order of the databases compares
+// their UTF-8: UTF-16 units compare alike, except that the surrogates (U+D800..U+DFFF, the
+// characters beyond U+FFFF) go above U+E000..U+FFFF. Negative, zero or positive.
+int codePointCompare(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x != y) {
+            auto rank = [](char16_t u) { return u >= 0xD800 ? (u < 0xE000 ? int(u) + 0x2000 : int(u) - 0x800) : int(u); };
+            return rank(x) < rank(y) ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 } // namespace
@@ -167,12 +184,15 @@ void EcdGenerator90::blockIBalances()
 }
 
 // I200 / I250: the entries of each day, the days in the order of their text DDMMYYYY, the entries
-// of a day by DOCUMENTO (nulls last); the closing's extemporaneous entries stand on the period's
-// last day. One streaming query reads the days before the last in date order, each day sorted by
-// the database as it goes, and a second one the last day with the extemporaneous entries; the
-// byte range each day takes in the working file is kept, and the rewrite puts the days in their
-// order. The histories and the reasons of extemporaneous entries are read once beforehand, and
-// the histories of the entries read are gathered for I075.
+// of a day by DOCUMENTO (nulls last, then by code point: the binary order of the text), then by
+// entry; the closing's extemporaneous entries stand on the period's last day. One streaming query
+// reads the days before the last by date, entry and item, the order of its indexes, and each day
+// is put in the order of its entries here (a day of more than dayItemsInMemory items is read again,
+// sorted by the database, so that memory stays bounded); a second query reads the last day with the
+// extemporaneous entries, sorted by the database. The byte range each day takes in the working
+// file is kept, and the rewrite puts the days in their order. The histories and the reasons of
+// extemporaneous entries are read once beforehand, and the histories of the entries read are
+// gathered for I075.
 void EcdGenerator90::blockIEntries()
 {
     QHash<qint64, std::pair<QString, bool>> histories;  // code, ENVIA_NUM_LANC_ECD
@@ -203,9 +223,10 @@ void EcdGenerator90::blockIEntries()
     const QString join = "  JOIN ITEM_LANCAMENTO_CONTABIL I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL\n";
     const QString dayItems = "SELECT 0 AS EXTEMPORANEO, " + cols + "  FROM LANCAMENTO_CONTABIL L\n" + join +
                              " WHERE L.CODIGO_EMPRESA = :EMPRESA AND L.DATA >= :DIA AND L.DATA < :DEPOIS AND " + branch;
-    const QString periodSql = dayItems + "\n ORDER BY L.DATA, CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
-                                         "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
-    const QString lastDaySql = !extemporaneousEntries() ? periodSql :
+    const QString daySql = dayItems + "\n ORDER BY L.DATA, CASE WHEN L.DOCUMENTO IS NULL THEN 1 ELSE 0 END, L.DOCUMENTO,\n"
+                                      "          L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
+    const QString periodSql = dayItems + "\n ORDER BY L.DATA, L.ID_LANCAMENTO_CONTABIL, I.ID_ITEM_LANCAMENTO_CONTABIL";
+    const QString lastDaySql = !extemporaneousEntries() ? daySql :
         "SELECT * FROM (" + dayItems + "\nUNION ALL\nSELECT 1 AS EXTEMPORANEO, " + cols +
         "  FROM LANCAMENTO_EXTEMPORANEO X\n"
         "  JOIN LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = X.ID_LANCAMENTO_CONTABIL\n" + join +
@@ -226,6 +247,7 @@ void EcdGenerator90::blockIEntries()
         qint64 id = 0;
         bool extemporaneous = false;
         QDate date;
+        bool withoutDocument = false;  // DOCUMENTO is null
         QString documento;
         int origem = 0;
         qint64 history = 0;
@@ -343,14 +365,42 @@ void EcdGenerator90::blockIEntries()
         {
         }
     };
-    // `wholeDay`: every row belongs to that day, whatever its date.
-    auto stream = [&](db::Cursor& cur, const QDate& wholeDay) {
+    // The order of a day's entries in the file.
+    auto entryOrder = [](const Entry& a, const Entry& b) {
+        if (a.withoutDocument != b.withoutDocument)
+            return b.withoutDocument;
+        if (!a.withoutDocument) {
+            const int c = codePointCompare(a.documento, b.documento);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.id < b.id;
+    };
+    // Rows of a cursor into batches. `wholeDay`: every row belongs to that day, whatever its date.
+    // `byDay`: the rows come by date, entry and item; each day's batch is put in file order before it
+    // goes, and a day that grows beyond dayItemsInMemory items is dropped and read again by `daySql`.
+    std::function<void(db::Cursor&, const QDate&, bool)> stream;
+    auto readDaySorted = [&](const QDate& d) {
+        db::Cursor day(daySql, m_conn);
+        day.bind("EMPRESA", m_in.company).bind("DIA", d).bind("DEPOIS", d.addDays(1));
+        bindBranches(day);
+        stream(day, QDate(), false);
+        if (!batch.entries.empty())
+            handOver();
+    };
+    stream = [&](db::Cursor& cur, const QDate& wholeDay, bool byDay) {
         cur.open();
         Entry* e = nullptr;  // the entry being read, the last of the batch
         std::optional<EntryColumns> c;
+        QDate skipped;       // the day read again by the database, while its rows go by
         while (cur.next()) {
             if (!c)
                 c.emplace(cur);
+            if (skipped.isValid()) {
+                if (cur.value(c->date).toDate() == skipped)
+                    continue;
+                skipped = QDate();
+            }
             const qint64 accountId = cur.value(c->account).toLongLong();
             const int account = m_chart.indexOfId(accountId);
             if (!itemAllowed(account, accountId))
@@ -358,9 +408,22 @@ void EcdGenerator90::blockIEntries()
             const qint64 id = cur.value(c->entry).toLongLong();
             const bool ext = cur.value(c->extemporaneous).toInt() == 1;
             if (!e || id != e->id || ext != e->extemporaneous) {
-                if (batch.items.size() >= BatchItems)
+                const QDate date = cur.value(c->date).toDate();
+                if (!byDay) {
+                    if (batch.items.size() >= BatchItems)
+                        handOver();
+                } else if (!batch.entries.empty() && batch.entries.back().date != date) {
+                    std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
                     handOver();
-                Entry next{id, ext, cur.value(c->date).toDate(), str(cur.value(c->documento)), cur.value(c->origem).toInt(),
+                } else if (batch.items.size() >= dayItemsInMemory) {
+                    batch = Batch();
+                    readDaySorted(date);
+                    skipped = date;
+                    e = nullptr;
+                    continue;
+                }
+                const QVariant documento = cur.value(c->documento);
+                Entry next{id, ext, date, documento.isNull(), str(documento), cur.value(c->origem).toInt(),
                            cur.value(c->history).toLongLong(), QDate(), batch.items.size(), 0};
                 next.day = wholeDay.isValid() ? wholeDay : next.date;
                 if (!ext && !cur.value(c->history).isNull())
@@ -380,6 +443,10 @@ void EcdGenerator90::blockIEntries()
             batch.items.push_back(std::move(item));
             ++e->items;
         }
+        if (byDay && !batch.entries.empty()) {
+            std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
+            handOver();
+        }
         cur.close();
     };
 
@@ -388,7 +455,7 @@ void EcdGenerator90::blockIEntries()
         db::Cursor cur(periodSql, m_conn);
         cur.bind("EMPRESA", m_in.company).bind("DIA", m_in.first).bind("DEPOIS", m_in.last);
         bindBranches(cur);
-        stream(cur, QDate());
+        stream(cur, QDate(), true);
     }
     {
         db::Cursor cur(lastDaySql, m_conn);
@@ -396,7 +463,7 @@ void EcdGenerator90::blockIEntries()
         if (extemporaneousEntries())
             cur.bind("ID", m_in.closingId).bind("DATA_MINIMA", QDate(1980, 1, 1));
         bindBranches(cur);
-        stream(cur, m_in.last);
+        stream(cur, m_in.last, false);
     }
     pipe.put(std::move(batch));
     pipe.finish();

@@ -123,6 +123,10 @@ public:
     // The book text of a bookkeeping form letter (I030 / J900 NAT_LIVR).
     static QString bookText(const QString& form);
 
+    // The entries of a day are put in their order in memory up to this many items; a longer day is
+    // read again, sorted by the database (tests make it small).
+    static inline size_t dayItemsInMemory = size_t(1) << 16;
+
 protected:
     // ---- what an earlier layout changes ----
     // I010 COD_VER_LC and the registry's layout.

@@ -59,28 +59,56 @@ TEST_P(CursorTest, ValuesAreTypedAsAQueryTypesThem)
                    {{"DIA", QDate(2023, 2, 28)}, {"MOMENTO", QDateTime(QDate(2023, 2, 28), QTime(13, 45, 10))},
                     {"BYTES", QByteArray("\x00\x01\xff", 3)}});
     db::Query::run("INSERT INTO T_TIPOS (ID) VALUES (2)");
-    const QString sql = "SELECT ID, GRANDE, VALOR, REAL_, DIA, MOMENTO, NOME, BYTES FROM T_TIPOS ORDER BY ID";
+    // A whole number in a decimal column, texts that are no date in date columns' places.
+    db::Query::run("INSERT INTO T_TIPOS (ID, VALOR, NOME) VALUES (3, 3, '2023-13-45')");
+    // Expressions carry no declared type: an ISO date among them reads as a date.
+    const QString sql = "SELECT ID, GRANDE, VALOR, REAL_, DIA, MOMENTO, NOME, BYTES,\n"
+                        "       CASE WHEN ID = 1 THEN '2023-03-01' END AS EXPR_DIA, ID * 2 AS DOBRO,\n"
+                        "       CASE WHEN ID = 1 THEN 'texto' END AS EXPR_TEXTO, COALESCE(VALOR, 0) AS EXPR_VALOR,\n"
+                        "       NULL AS NADA\n"
+                        "  FROM T_TIPOS WHERE ID <> :FORA ORDER BY ID";
+    const int columns = 13;
     QList<QVariantList> expected;
     {
         db::Query q(sql);
+        q.bind("FORA", 0);
         q.exec();
         while (q.next()) {
             expected.append(QVariantList());
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < columns; ++i)
                 expected.back() << q.value(i);
         }
     }
-    ASSERT_EQ(expected.size(), 2);
+    ASSERT_EQ(expected.size(), 3);
     db::Cursor c(sql);
+    c.bind("FORA", 0);
     c.open();
-    for (int row = 0; row < 2; ++row) {
+    for (int row = 0; row < 3; ++row) {
         ASSERT_TRUE(c.next());
-        for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(c.fieldIndex("expr_dia"), 8);
+        EXPECT_EQ(c.fieldIndex("NADA"), 12);
+        for (int i = 0; i < columns; ++i) {
             EXPECT_EQ(c.value(i), expected[row][i]) << "row " << row << " column " << i;
             EXPECT_EQ(c.value(i).isNull(), expected[row][i].isNull()) << "row " << row << " column " << i;
         }
     }
     EXPECT_FALSE(c.next());
+    EXPECT_EQ(expected[0][8].toDate(), QDate(2023, 3, 1));
+}
+
+// A statement the database refuses fails with the database's text and leaves the cursor closed.
+TEST_P(CursorTest, ARefusedStatementFailsWithTheDatabasesText)
+{
+    db::Cursor c("SELECT NADA FROM T_NAO_EXISTE WHERE ID = :ID");
+    c.bind("ID", 1);
+    try {
+        c.open();
+        FAIL() << "opened";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("T_NAO_EXISTE", Qt::CaseInsensitive)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c.next());
+    EXPECT_EQ(db::Query::scalar("SELECT 1").toInt(), 1);
 }
 
 TEST_P(CursorTest, StoresAndReadsALargeValueInARowOfItsOwnChunkByChunk)

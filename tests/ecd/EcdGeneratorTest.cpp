@@ -249,6 +249,45 @@ TEST_P(EcdGeneratorTest, DaysFollowTheTextOfTheirDatesAcrossMonths)
     EXPECT_EQ(lines.last(), QString("|9999|%1|").arg(lines.size()));
 }
 
+// The entries of a day follow their DOCUMENTO (an empty one first, nulls last, then the order of
+// the characters' code points, as the databases' binary order), then their number; the same
+// whether the day is put in order in memory or, being long, read again sorted by the database.
+TEST_P(EcdGeneratorTest, EntriesOfADayFollowTheirDocumentsThenTheirNumber)
+{
+    int item = 9000;
+    auto add = [&](int id, const QDate& date, const QVariant& doc) {
+        insert("LANCAMENTO_CONTABIL", {{"ID_LANCAMENTO_CONTABIL", id}, {"CODIGO_EMPRESA", 1}, {"DATA", date},
+                                       {"ID_HISTORICO", 1}, {"DOCUMENTO", doc}, {"ORIGEM", 0},
+                                       {"SEQUENCIAL_DIA", 1}});
+        for (const auto& [account, type] : {std::pair{103, "D"}, std::pair{303, "C"}})
+            insert("ITEM_LANCAMENTO_CONTABIL", {{"ID_ITEM_LANCAMENTO_CONTABIL", item++}, {"ID_LANCAMENTO_CONTABIL", id},
+                                                {"CODIGO_CONTA_CONTABIL", account}, {"TIPO", type}, {"VALOR", 10.0}});
+    };
+    const QDate day(2023, 12, 15);
+    const std::vector<std::pair<int, QVariant>> entries = {
+        {4001, "B"}, {4002, QVariant()}, {4003, "A10"}, {4004, "A2"}, {4005, "a"}, {4006, QString("")},
+        {4007, QString::fromUtf8("É")}, {4008, "A2"}, {4009, QVariant()},
+        {4010, QString::fromUtf8("\U0001D49C")}, {4011, QString::fromUtf8("\uFFFC")}};
+    for (const auto& [id, doc] : entries)
+        add(id, day, doc);
+    add(4100, QDate(2023, 12, 16), "0");
+    const QStringList expected = {"1001", "1002", "4006", "4003", "4004", "4008", "4001", "4005", "4007", "4011",
+                                  "4010", "4002", "4009", "4100", "1004", "900"};
+    auto numbers = [&] {
+        QStringList out;
+        for (const QString& l : only(generate(), {"I200"}))
+            out << l.section('|', 2, 2);
+        return out;
+    };
+    // Texts order by day then month: 05, 10, 15, 16, 31.
+    EXPECT_EQ(numbers(), expected) << "in memory";
+    const size_t inMemory = ecd::EcdGenerator90::dayItemsInMemory;
+    ecd::EcdGenerator90::dayItemsInMemory = 3;
+    const QStringList sortedByTheDatabase = numbers();
+    ecd::EcdGenerator90::dayItemsInMemory = inMemory;
+    EXPECT_EQ(sortedByTheDatabase, expected) << "the long day read again";
+}
+
 TEST_P(EcdGeneratorTest, HeadOfficeOnlyLeavesTheBranchEntriesOut)
 {
     ecd::AcaoEcd::Entradas in;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 #include <QDateTime>
+#include <QTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <libpq-fe.h>
@@ -26,6 +27,49 @@ PGconn* pgHandle(Connection& c)
     if (!handle)
         throw Error("Conexão PostgreSQL indisponível.");
     return handle;
+}
+
+sqlite3* sqliteHandle(Connection& c)
+{
+    const QVariant h = c.driverHandle();
+    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                            : nullptr;
+    if (!handle)
+        throw Error("Conexão SQLite indisponível.");
+    return handle;
+}
+
+// Binds a value as the SQLite driver of the database layer binds it (after Query::toDatabase).
+int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    case QMetaType::QTime: {
+        const QByteArray text = v.toTime().toString(u"hh:mm:ss.zzz").toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
 }
 
 // Cursors with a batch on its way, in the order they asked.
@@ -137,13 +181,23 @@ void Cursor::open()
 {
     close();
     m_exhausted = false;
-    if (m_conn->kind() == Kind::SQLite) {
-        m_rows = std::make_unique<Query>(m_sql, *m_conn);
-        m_rows->setParams(m_params);
-        m_rows->exec();
-        m_open = true;
-        return;
+    try {
+        if (m_conn->kind() == Kind::SQLite)
+            openSqlite();
+        else
+            openPostgres();
+    } catch (...) {
+        // A refused statement leaves nothing open (PostgreSQL: the cursor's own transaction ends).
+        try {
+            close();
+        } catch (...) {
+        }
+        throw;
     }
+}
+
+void Cursor::openPostgres()
+{
     // PostgreSQL: parameters as session settings local to the transaction, read once by the
     // cursor's query (an uncorrelated sub-select is evaluated once), then DECLARE / FETCH.
     const ParsedSql parsed = parseParameters(m_sql);
@@ -184,6 +238,32 @@ void Cursor::open()
     m_row = -1;
     m_rowCount = 0;
     sendFetch();
+}
+
+void Cursor::openSqlite()
+{
+    const ParsedSql parsed = parseParameters(m_sql);
+    sqlite3* handle = sqliteHandle(*m_conn);
+    const QByteArray sql = parsed.positional.toUtf8();
+    auto fail = [&] {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(handle)).trimmed();
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw Error(why);
+    };
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK || !m_stmt)
+        fail();
+    for (int k = 0; k < parsed.order.size(); ++k)
+        if (bindSqlite(m_stmt, k + 1, Query::toDatabase(Kind::SQLite, m_params.value(parsed.order[k]))) != SQLITE_OK)
+            fail();
+    // Names and types as db::Query reports them.
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        m_columns << QString::fromUtf8(sqlite3_column_name(m_stmt, i)).remove(QLatin1Char('"')).toUpper();
+        const char* decl = sqlite3_column_decltype(m_stmt, i);
+        m_types << Query::declaredType(decl ? QString::fromUtf8(decl) : QString());
+    }
+    m_open = true;
 }
 
 void Cursor::sendFetch()
@@ -234,8 +314,17 @@ bool Cursor::next()
 {
     if (!m_open)
         return false;
-    if (m_conn->kind() == Kind::SQLite)
-        return m_rows && m_rows->next();
+    if (m_conn->kind() == Kind::SQLite) {
+        if (!m_stmt || m_exhausted)
+            return false;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_exhausted = true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))).trimmed());
+    }
     while (true) {
         if (m_result && m_row + 1 < m_rowCount) {
             ++m_row;
@@ -269,8 +358,6 @@ bool Cursor::next()
 
 int Cursor::fieldIndex(const QString& name) const
 {
-    if (m_conn->kind() == Kind::SQLite)
-        return m_rows ? m_rows->fieldIndex(name) : -1;
     return int(m_columns.indexOf(name.toUpper()));
 }
 
@@ -293,7 +380,7 @@ QVariant Cursor::value(const QString& name) const
 QVariant Cursor::value(int i) const
 {
     if (m_conn->kind() == Kind::SQLite)
-        return m_rows ? m_rows->value(i) : QVariant();
+        return sqliteValue(i);
     if (!m_result || m_row < 0 || i < 0 || i >= m_oids.size())
         return QVariant();
     // The types the database layer gives for the column's type (as db::Query reads them).
@@ -340,13 +427,47 @@ QVariant Cursor::value(int i) const
     }
 }
 
+QVariant Cursor::sqliteValue(int i) const
+{
+    if (!m_stmt || i < 0 || i >= m_types.size())
+        return QVariant();
+    // The values the driver of db::Query makes of the column, then typed as db::Query types them;
+    // an ISO date in a date column is read without going through a text.
+    const FieldType type = m_types[i];
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return Query::typedValue(Kind::SQLite, type, QVariant(qlonglong(sqlite3_column_int64(m_stmt, i))));
+    case SQLITE_FLOAT:
+        return Query::typedValue(Kind::SQLite, type, QVariant(sqlite3_column_double(m_stmt, i)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return Query::typedValue(Kind::SQLite, type, QVariant(QByteArray(bytes, sqlite3_column_bytes(m_stmt, i))));
+    }
+    default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        const int length = sqlite3_column_bytes(m_stmt, i);
+        if (type == FieldType::Date) {
+            const QDate d = Query::isoDateOf(QLatin1StringView(text, length));
+            if (d.isValid())
+                return QVariant(d);
+        }
+        return Query::typedValue(Kind::SQLite, type, QVariant(QString::fromUtf8(text, length)));
+    }
+    }
+}
+
 void Cursor::close()
 {
     if (!m_open)
         return;
     m_open = false;
-    if (m_rows)
-        m_rows->close();
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_types.clear();
     if (m_conn->kind() == Kind::PostgreSQL) {
         clearResults();
         m_error.clear();
@@ -364,7 +485,8 @@ void Cursor::close()
             q.exec("CLOSE " + m_name);
         }
     }
-    m_rows.reset();
+    m_columns.clear();
+    m_oids.clear();
 }
 
 void settleFetches(Connection& c)
@@ -444,16 +566,6 @@ void writeTo(QIODevice& sink, const QByteArray& bytes)
 {
     if (sink.write(bytes) != bytes.size())
         throw Error(sink.errorString().isEmpty() ? QString("Falha ao gravar o arquivo.") : sink.errorString());
-}
-
-sqlite3* sqliteHandle(Connection& c)
-{
-    const QVariant h = c.driverHandle();
-    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
-                                                                            : nullptr;
-    if (!handle)
-        throw Error("Conexão SQLite indisponível.");
-    return handle;
 }
 
 // An open incremental-I/O handle on one value, closed when it goes.

@@ -3,7 +3,7 @@
 // holding it in memory.
 //
 // Cursor: the same SQL and named parameters as db::Query. On SQLite the statement is stepped row
-// by row. On PostgreSQL (whose driver would read the whole result first) the query runs as a
+// by row through the database's own interface, each value converted only when it is asked for. On PostgreSQL (whose driver would read the whole result first) the query runs as a
 // server-side cursor fetched in batches (DECLARE / FETCH) inside a transaction: the caller's when
 // one is running, otherwise one of its own that ends when the cursor is closed. The parameter values
 // travel as bound values (set_config), never as SQL text. The next batch is asked for as soon as
@@ -23,6 +23,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -56,10 +57,16 @@ private:
     void sendFetch();
     void clearResults();
 
+    void openSqlite();
+    void openPostgres();
+    QVariant sqliteValue(int i) const;
+
     Connection* m_conn;
     QString m_sql;
     QMap<QString, QVariant> m_params;
-    std::unique_ptr<Query> m_rows;
+    // SQLite: the statement and the declared types of its columns.
+    sqlite3_stmt* m_stmt = nullptr;
+    QVector<FieldType> m_types;
     QString m_name;          // PostgreSQL cursor name
     bool m_ownTransaction = false;
     bool m_open = false;
@@ -73,7 +80,7 @@ private:
     int m_row = -1;
     int m_rowCount = 0;
     QVector<unsigned> m_oids;
-    QStringList m_columns;
+    QStringList m_columns;   // upper-cased names (SQLite: known once opened)
 };
 
 // While it lives, the connection keeps at most `kib` KiB of database pages in its own cache (SQLite;

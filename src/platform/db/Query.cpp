@@ -140,7 +140,9 @@ const QRegularExpression& isoDateTime()
     return re;
 }
 
-FieldType typeFromDecl(const QString& decl)
+} // namespace
+
+FieldType Query::declaredType(const QString& decl)
 {
     const QString d = decl.toUpper();
     if (d.isEmpty())
@@ -160,6 +162,8 @@ FieldType typeFromDecl(const QString& decl)
         return FieldType::Boolean;
     return FieldType::Text;
 }
+
+namespace {
 
 FieldType typeFromMeta(int id)
 {
@@ -298,7 +302,7 @@ void Query::describe()
         FieldType t = FieldType::Unknown;
         if (stmt) {
             const char* decl = sqlite3_column_decltype(stmt, i);
-            t = typeFromDecl(decl ? QString::fromUtf8(decl) : QString());
+            t = declaredType(decl ? QString::fromUtf8(decl) : QString());
         } else {
             t = typeFromMeta(rec.field(i).metaType().id());
         }
@@ -358,9 +362,12 @@ QVariant Query::value(int i) const
 {
     if (!m_q)
         return QVariant();
-    QVariant v = m_q->value(i);
-    FieldType t = m_types.value(i, FieldType::Unknown);
-    if (t == FieldType::Unknown && v.typeId() == QMetaType::QString && m_conn->kind() == Kind::SQLite) {
+    return typedValue(m_conn->kind(), m_types.value(i, FieldType::Unknown), m_q->value(i));
+}
+
+QVariant Query::typedValue(Kind kind, FieldType t, const QVariant& v)
+{
+    if (t == FieldType::Unknown && v.typeId() == QMetaType::QString && kind == Kind::SQLite) {
         // Expressions carry no declared type on SQLite: ISO dates read as dates.
         const QString s = v.toString();
         if (s.size() == 10 && isoDateOf(QStringView(s)).isValid())

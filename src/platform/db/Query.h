@@ -84,6 +84,11 @@ public:
     static QVariant toDatabase(Kind kind, const QVariant& v);
     // Value as read from this connection, converted to the column's type.
     static QVariant fromDatabase(FieldType t, const QVariant& v);
+    // The same, a value of an expression without declared type (Unknown) on SQLite read as a date
+    // or date-time when its text is one: what value() gives for a column of type `t`.
+    static QVariant typedValue(Kind kind, FieldType t, const QVariant& v);
+    // The type of a column declared as `decl` on SQLite (Unknown when there is no declaration).
+    static FieldType declaredType(const QString& decl);
     // The date of an ISO text "yyyy-MM-dd" (what follows the tenth character is ignored);
     // an invalid date when the text has not that shape. Read for every row of a large query.
     static QDate isoDateOf(QStringView s);
