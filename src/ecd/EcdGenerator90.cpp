@@ -431,23 +431,56 @@ void EcdGenerator90::write()
 const AccountAggregate& EcdGenerator90::aggregateFor(const QDate& first, const QDate& last)
 {
     auto& slot = m_aggregates[{first, last}];
-    if (!slot) {
-        AccountAggregate::Options o;
-        if (first == m_in.first && last == m_in.last) {
-            // The book's own period is cut at the I150 months (and after the last one), and around
-            // each year-end closing day, whose balances I355 reads from the same figures.
-            for (const Month& m : monthsOf(first, last))
-                if (m.first != first)
-                    o.cuts << m.first;
-            const QDate after = monthsOf(first, last).back().last.addDays(1);
-            if (after <= last)
-                o.cuts << after;
-            for (const QDate& day : closingDays())
-                o.cuts << day << day.addDays(1);
-        }
-        slot = std::make_unique<AccountAggregate>(m_conn, m_chart, first, last, m_branches, o);
+    if (slot)
+        return *slot;
+    if (first != m_in.first || last != m_in.last) {
+        slot = std::make_unique<AccountAggregate>(m_conn, m_chart, first, last, m_branches);
+        return *slot;
     }
-    return *slot;
+    // The book's own period is cut at the I150 months (and after the last one), and around each
+    // year-end closing day, whose balances I355 reads from the same figures.
+    AccountAggregate::Options o;
+    for (const Month& m : monthsOf(first, last))
+        if (m.first != first)
+            o.cuts << m.first;
+    const QDate after = monthsOf(first, last).back().last.addDays(1);
+    if (after <= last)
+        o.cuts << after;
+    for (const QDate& day : closingDays())
+        o.cuts << day << day.addDays(1);
+    // The periods before the book's that its records show (the configuration periods of the
+    // year-end closings, the J005 rows of the year before, up to their closing days) come out of
+    // the same reading of the balances: the balances before the book count in its opening anyway.
+    std::vector<std::pair<QDate, QDate>> before;
+    auto earlier = [&](const QDate& from, const QDate& to) {
+        if (from.isValid() && to.isValid() && from <= to && to < first && !m_aggregates.count({from, to}))
+            before.emplace_back(from, to);
+    };
+    readEncerramentos();
+    for (const auto& [cfgFirst, cfgLast, closingDate] : m_encerramentos) {
+        Q_UNUSED(closingDate);
+        earlier(cfgFirst, cfgLast);
+    }
+    for (const J005Row& row : j005Rows()) {
+        earlier(row.first, std::max(row.first, row.last));
+        earlier(std::min(row.first, row.closingDate), row.closingDate);
+    }
+    QDate from = first;
+    for (const auto& [a, b] : before) {
+        from = std::min(from, a);
+        o.cuts << a << b.addDays(1);
+    }
+    if (from < first)
+        o.cuts << first;
+    const AccountAggregate whole(m_conn, m_chart, from, last, m_branches, o);
+    for (const auto& [a, b] : before) {
+        const int p = whole.periodStartingOn(a), q = whole.periodStartingOn(b.addDays(1));
+        m_aggregates[{a, b}] = std::make_unique<AccountAggregate>(whole.slice(p, q - 1));
+    }
+    const int book = whole.periodStartingOn(first);
+    auto& own = m_aggregates[{first, last}];
+    own = std::make_unique<AccountAggregate>(whole.slice(book, whole.periodCount() - 1));
+    return *own;
 }
 
 const QVector<QDate>& EcdGenerator90::closingDays()

@@ -333,6 +333,34 @@ int AccountAggregate::periodOf(const QDate& date) const
     return p;
 }
 
+int AccountAggregate::periodStartingOn(const QDate& date) const
+{
+    const auto it = std::find(m_starts.begin(), m_starts.end(), date);
+    return it == m_starts.end() ? -1 : int(it - m_starts.begin());
+}
+
+AccountAggregate AccountAggregate::slice(int pFrom, int pTo) const
+{
+    AccountAggregate s;
+    s.m_chart = m_chart;
+    s.m_first = m_starts[size_t(pFrom)];
+    s.m_last = period(pTo).second;
+    s.m_starts.assign(m_starts.begin() + pFrom, m_starts.begin() + pTo + 1);
+    const int periods = periodCount(), kept = pTo - pFrom + 1;
+    const size_t n = m_opening.size();
+    s.m_opening = m_opening;
+    s.m_moves.assign(n * size_t(kept) * 4, 0);
+    for (size_t a = 0; a < n; ++a) {
+        const Cents* m = &m_moves[a * size_t(periods) * 4];
+        for (int q = 0; q < pFrom; ++q) {
+            s.m_opening[a].openingBranches += m[q * 4] - m[q * 4 + 1];
+            s.m_opening[a].openingHeadOffice += m[q * 4 + 2] - m[q * 4 + 3];
+        }
+        std::copy(m + pFrom * 4, m + (pTo + 1) * 4, &s.m_moves[a * size_t(kept) * 4]);
+    }
+    return s;
+}
+
 Balance AccountAggregate::ownAt(int account, int pFrom, int pTo) const
 {
     Balance b;

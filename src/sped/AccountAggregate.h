@@ -154,6 +154,12 @@ public:
     std::pair<QDate, QDate> period(int p) const;
     // The sub-period holding the date (0 before the period, the last one after it).
     int periodOf(const QDate& date) const;
+    // The sub-period that begins on the date, -1 when none does.
+    int periodStartingOn(const QDate& date) const;
+    // The figures of sub-periods pFrom to pTo as an aggregate of their own, the same as reading
+    // that period with the cuts inside it: the sub-periods before pFrom count in its opening
+    // balance, those after pTo nowhere.
+    AccountAggregate slice(int pFrom, int pTo) const;
 
     // The account alone, over sub-period p or the whole period; the sub-periods before p count in
     // the opening balance.

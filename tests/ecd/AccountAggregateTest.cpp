@@ -110,6 +110,56 @@ TEST_P(AccountAggregateTest, AgreesWithTheRoutinesOnTheDemo)
     expectAgreement(chart, QDate(2022, 1, 1), QDate(2022, 12, 31), {0, 1, 2}, months, 5);
 }
 
+// The figures of a few sub-periods cut out of a longer aggregate are those of reading that period
+// with the same cuts: its opening takes the sub-periods before it in, the later ones count nowhere.
+TEST_P(AccountAggregateTest, ASliceIsWhatReadingItsPeriodGives)
+{
+    hostdb::DemoOptions options;
+    options.recriar = true;
+    hostdb::buildDemo(conn(), options);
+    const Chart chart = Chart::load(conn(), hostdb::demo::EmpresaIndustria);
+    AccountAggregate::Options o;
+    o.cuts = {QDate(2021, 7, 1), QDate(2022, 1, 1), QDate(2022, 3, 1)};
+    const AccountAggregate whole(conn(), chart, QDate(2021, 1, 1), QDate(2022, 12, 31), BranchSet::all(), o);
+    ASSERT_EQ(whole.periodStartingOn(QDate(2022, 1, 1)), 2);
+    EXPECT_EQ(whole.periodStartingOn(QDate(2022, 1, 2)), -1);
+    struct Case {
+        int pFrom, pTo;
+        QDate first, last;
+        QVector<QDate> cuts;
+    };
+    const Case cases[] = {
+        {0, 1, QDate(2021, 1, 1), QDate(2021, 12, 31), {QDate(2021, 7, 1)}},
+        {2, 3, QDate(2022, 1, 1), QDate(2022, 12, 31), {QDate(2022, 3, 1)}},
+        {1, 2, QDate(2021, 7, 1), QDate(2022, 2, 28), {QDate(2022, 1, 1)}},
+        {3, 3, QDate(2022, 3, 1), QDate(2022, 12, 31), {}},
+    };
+    int moved = 0;
+    for (const Case& c : cases) {
+        AccountAggregate::Options direct;
+        direct.cuts = c.cuts;
+        const AccountAggregate want(conn(), chart, c.first, c.last, BranchSet::all(), direct);
+        const AccountAggregate got = whole.slice(c.pFrom, c.pTo);
+        ASSERT_EQ(got.periodCount(), want.periodCount());
+        EXPECT_EQ(got.first(), c.first);
+        EXPECT_EQ(got.last(), c.last);
+        for (int p = AccountAggregate::Whole; p < want.periodCount(); ++p) {
+            EXPECT_EQ(got.period(p), want.period(p));
+            for (int i = 0; i < chart.size(); ++i) {
+                const std::string what = chart[i].code.toStdString() + " " + c.first.toString().toStdString();
+                for (const auto& [a, b] : {std::pair{got.own(i, p), want.own(i, p)}, std::pair{got.total(i, p), want.total(i, p)}}) {
+                    EXPECT_EQ(a.openingBranches, b.openingBranches) << what;
+                    EXPECT_EQ(a.openingHeadOffice, b.openingHeadOffice) << what;
+                    EXPECT_EQ(a.debit, b.debit) << what;
+                    EXPECT_EQ(a.credit, b.credit) << what;
+                    moved += a.moved() ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moved, 100) << "the demo moves its accounts in every sub-period";
+}
+
 TEST_P(AccountAggregateTest, ClosingEntriesLeftOutAndReferentialAccounts)
 {
     buildFixture();
