@@ -379,6 +379,10 @@ void EcdGenerator90::blockIEntries()
     // Rows of a cursor into batches. `wholeDay`: every row belongs to that day, whatever its date.
     // `byDay`: the rows come by date, entry and item; each day's batch is put in file order before it
     // goes, and a day that grows beyond dayItemsInMemory items is dropped and read again by `daySql`.
+    auto handOverDay = [&] {
+        std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
+        handOver();
+    };
     std::function<void(db::Cursor&, const QDate&, bool)> stream;
     auto readDaySorted = [&](const QDate& d) {
         db::Cursor day(daySql, m_conn);
@@ -413,8 +417,7 @@ void EcdGenerator90::blockIEntries()
                     if (batch.items.size() >= BatchItems)
                         handOver();
                 } else if (!batch.entries.empty() && batch.entries.back().date != date) {
-                    std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
-                    handOver();
+                    handOverDay();
                 } else if (batch.items.size() >= dayItemsInMemory) {
                     batch = Batch();
                     readDaySorted(date);
@@ -443,10 +446,8 @@ void EcdGenerator90::blockIEntries()
             batch.items.push_back(std::move(item));
             ++e->items;
         }
-        if (byDay && !batch.entries.empty()) {
-            std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
-            handOver();
-        }
+        if (byDay && !batch.entries.empty())
+            handOverDay();
         cur.close();
     };
 

@@ -18,32 +18,27 @@ namespace {
 
 int cursorCounter = 0;
 
-PGconn* pgHandle(Connection& c)
+// The session's own client handle, which the driver registers under the structure's own name.
+template <class Handle>
+Handle* driverHandle(Connection& c, const char* typeName, const char* missing)
 {
     const QVariant h = c.driverHandle();
-    // The driver registers the handle under the structure's own name.
-    PGconn* handle = h.isValid() && qstrcmp(h.typeName(), "pg_conn*") == 0 ? *static_cast<PGconn* const*>(h.data())
-                                                                           : nullptr;
+    Handle* handle = h.isValid() && qstrcmp(h.typeName(), typeName) == 0 ? *static_cast<Handle* const*>(h.data()) : nullptr;
     if (!handle)
-        throw Error("Conexão PostgreSQL indisponível.");
+        throw Error(QString::fromUtf8(missing));
     return handle;
 }
 
-sqlite3* sqliteHandle(Connection& c)
-{
-    const QVariant h = c.driverHandle();
-    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
-                                                                            : nullptr;
-    if (!handle)
-        throw Error("Conexão SQLite indisponível.");
-    return handle;
-}
+PGconn* pgHandle(Connection& c) { return driverHandle<PGconn>(c, "pg_conn*", "Conexão PostgreSQL indisponível."); }
+
+sqlite3* sqliteHandle(Connection& c) { return driverHandle<sqlite3>(c, "sqlite3*", "Conexão SQLite indisponível."); }
 
 // Binds a value as the SQLite driver of the database layer binds it (after Query::toDatabase).
 int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v)
 {
     if (v.isNull())
         return sqlite3_bind_null(stmt, index);
+    QByteArray text;
     switch (v.typeId()) {
     case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
@@ -57,19 +52,11 @@ int bindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v)
     case QMetaType::UInt:
     case QMetaType::LongLong:
         return sqlite3_bind_int64(stmt, index, v.toLongLong());
-    case QMetaType::QDateTime: {
-        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    case QMetaType::QDateTime: text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8(); break;
+    case QMetaType::QTime: text = v.toTime().toString(u"hh:mm:ss.zzz").toUtf8(); break;
+    default: text = v.toString().toUtf8(); break;
     }
-    case QMetaType::QTime: {
-        const QByteArray text = v.toTime().toString(u"hh:mm:ss.zzz").toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
+    return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // Cursors with a batch on its way, in the order they asked.
