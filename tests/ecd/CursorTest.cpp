@@ -138,6 +138,9 @@ TEST_P(CursorTest, StoresAndReadsALargeValueInARowOfItsOwnChunkByChunk)
     EXPECT_TRUE(read(-1, &found).isEmpty());
     EXPECT_FALSE(found) << "no row yet";
 
+    const bool sqlite = conn().kind() == db::Kind::SQLite;
+    if (sqlite)
+        db::Query::run("PRAGMA secure_delete = 1");
     store(data);
     EXPECT_EQ(db::Query::scalar("SELECT CONTEUDO FROM T_BLOB WHERE ID = 7 AND PARTE = 'A'").toByteArray(), data);
     EXPECT_EQ(read(-1, &found), data);
@@ -154,6 +157,10 @@ TEST_P(CursorTest, StoresAndReadsALargeValueInARowOfItsOwnChunkByChunk)
     store(QByteArray());
     EXPECT_TRUE(read(-1, &found).isEmpty());
     EXPECT_TRUE(found);
+    // The store frees pages without zeroing them only while it runs.
+    if (sqlite) {
+        EXPECT_EQ(db::Query::scalar("PRAGMA secure_delete").toInt(), 1);
+    }
 }
 
 APURACAO_DB_TESTS(CursorTest);

@@ -595,13 +595,43 @@ private:
     sqlite3_blob* m_blob = nullptr;
 };
 
+// secure_delete set to FAST for the length of a store, then back as it was. Debian's SQLite zeroes
+// every freed page (secure_delete on); the old copy's pages would be written once as zeros when it is
+// deleted and then again by the new copy, which takes those same pages from the free list at once.
+class FastSecureDelete {
+public:
+    explicit FastSecureDelete(Connection& c) : m_conn(c)
+    {
+        m_previous = Query::scalar("PRAGMA secure_delete", {}, c).toInt();
+        if (m_previous != 2)
+            c.exec("PRAGMA secure_delete = FAST");
+    }
+    ~FastSecureDelete()
+    {
+        if (m_previous == 2)
+            return;
+        try {
+            m_conn.exec(QString("PRAGMA secure_delete = %1").arg(m_previous));
+        } catch (...) {
+        }
+    }
+    FastSecureDelete(const FastSecureDelete&) = delete;
+    FastSecureDelete& operator=(const FastSecureDelete&) = delete;
+
+private:
+    Connection& m_conn;
+    int m_previous = 0;
+};
+
 void storeSqlite(Connection& c, const LargeValueRow& row, QIODevice& source)
 {
-    // A zero-filled value that ends the new row is kept unwritten; its chunks are then written in
-    // place. Deleting the old row frees its pages without reading its value into memory.
+    // The new row gets a zero-filled value of the content's size, whose pages are then written in
+    // place chunk by chunk: the value is never whole in memory. Deleting the old row frees its pages
+    // without reading its value into memory.
     const qint64 size = source.size() - source.pos();
     if (size > 0x7fffffff)
         throw Error("Arquivo grande demais para ser gravado no banco de dados.");
+    const FastSecureDelete fast(c);
     deleteRow(c, row);
     Query insert(insertRow(row, "zeroblob(:SIZE)"), c);
     bindKey(insert, row);

@@ -100,8 +100,8 @@ private:
 
 // A large value kept in a row of its own: the row of `table` whose key columns hold the values of
 // `key`, the value in `column`. Table and column names are the caller's program text. On SQLite the
-// column must end the row: only a zero-filled value at the end of a row is kept unwritten until its
-// chunks come, and only then does replacing it never read the old one.
+// column must end the row: only a zero-filled value at the end of a row is built without being
+// expanded in memory before its chunks come.
 struct LargeValueRow {
     QString table;
     QList<QPair<QString, QVariant>> key;
