@@ -18,7 +18,7 @@ int BookArithmetic::fieldIndex(const char* record, const char* field) const
 
 int BookArithmetic::accountId(QByteArrayView account, QByteArrayView costCentre)
 {
-    m_key.clear();
+    m_key.truncate(0);  // keeps the buffer (clear() would free it)
     m_key.append(account.data(), account.size());
     m_key.append('\x1f');
     m_key.append(costCentre.data(), costCentre.size());

@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -21,8 +23,6 @@
 namespace check {
 
 namespace {
-
-constexpr qint64 ChunkSize = 4 << 20;
 
 // The first line of each kind the file starts with: the book and its layout version.
 struct Head {
@@ -55,23 +55,61 @@ struct TypeInfo {
     int parent = -1;                            // type index of the parent; -1: none (0000, 9999)
     bool once = false;
     std::vector<const sped::FieldRule*> rules;  // per field
-    qint64 count = 0;
+    std::vector<QList<QByteArray>> values;      // per field, the rule's closed list in the file's bytes
+};
+
+// A piece of the file cut at a line end, parsed on a thread of its own: per line what needs no
+// line before it (the line end, the characters, the format, the record's type, the number of
+// fields and each field against its rule), with the problems found, in the order in which the
+// file's reading in one pass meets them. The lines are then taken in order by the run.
+struct ParsedLine {
+    quint32 begin = 0, size = 0;  // the text in the piece, without CR LF
+    quint32 firstBar = 0;         // index in ParsedChunk::bars of the "|" after the code
+    quint32 bars = 0;             // the "|" after the code and after each field; 0: bad format
+    qint32 type = -1;             // type index, -1: not in the layout
+    quint32 key = 0;
+    bool fieldsOk = false;
+};
+
+// When, while its line is taken, a problem found beforehand is told.
+enum Phase : quint8 { PhysicalLine, LineFormat, Fields };
+
+struct Found {
+    quint32 line;  // index of the line in the piece
+    Phase phase;
+    QByteArray record;
+    QString message;
+    const char* rule;
+};
+
+struct ParsedChunk {
+    QByteArray bytes;
+    bool endsUnterminated = false;  // the file's last line, without a line end
+    std::vector<ParsedLine> lines;
+    std::vector<quint32> bars;
+    std::vector<Found> found;
 };
 
 class Run {
 public:
     Run(Report& report, const Options& options, const sped::Layout& layout, QString dataDir)
-        : m_report(report), m_sink(report, options), m_layout(layout), m_arithmetic(m_sink, layout)
+        : m_layout(layout), m_report(report), m_sink(report, options), m_arithmetic(m_sink, layout)
     {
         const std::vector<sped::RecordType>& all = layout.records();
         m_types.resize(all.size());
+        m_counts.assign(all.size(), 0);
         for (size_t i = 0; i < all.size(); ++i) {
             TypeInfo& t = m_types[i];
             t.type = &all[i];
             t.order = int(i);
             m_index.insert(codeKey(QByteArrayView(all[i].code.toLatin1())), int(i));
-            for (const QString& f : all[i].fields)
+            for (const QString& f : all[i].fields) {
                 t.rules.push_back(sped::fieldRule(layout.book(), layout.version(), all[i].code, f));
+                t.values.emplace_back();
+                if (t.rules.back())
+                    for (const QString& v : t.rules.back()->values)
+                        t.values.back().push_back(v.toLatin1());
+            }
         }
         for (size_t i = 0; i < all.size(); ++i) {
             const QString& code = all[i].code;
@@ -95,28 +133,44 @@ public:
                 ++level;
             t.level = level;
         }
+        m_j801 = typeOf("J801");
         if (layout.book() == sped::Book::ECF)
             m_ecf = std::make_unique<EcfLines>(m_sink, dataDir);
     }
 
-    void physicalLine(QByteArrayView line, qint64 number, bool crlf);
+    // Parses the piece's lines; reads nothing but the layout's tables, so pieces may be parsed on
+    // several threads at once.
+    void parse(ParsedChunk& c) const;
+    // Takes the parsed lines in file order; `firstLine` is the physical number of the first.
+    void take(const ParsedChunk& c, qint64 firstLine);
     void finish();
 
 private:
     int typeOf(QByteArrayView code) const { return m_index.value(codeKey(code), -1); }
     int typeOfKey(quint32 key) const { return m_index.value(key, -1); }
-    void handle(QByteArrayView text, qint64 line);
-    void checkFields(const Record& r, const TypeInfo& t);
+    void parseLine(ParsedChunk& c, quint32 begin, quint32 size, bool crlf, bool physical) const;
+    void checkFields(const ParsedChunk& c, const ParsedLine& pl, std::vector<Found>& found) const;
+    // Tells the problems found for line `index` in `phase`; `f` walks c.found.
+    void tell(const ParsedChunk& c, size_t index, Phase phase, qint64 number, size_t& f);
+    // The record of a parsed line, from its format on (the line's own checks were told).
+    void record(const ParsedChunk& c, size_t index, qint64 number, size_t& f);
+    // A record whose text ran over several physical lines, now whole.
+    void joined(const QByteArray& text, qint64 number);
     void checkPlace(const Record& r, int type);
     void counters(const Record& r);
 
-    Report& m_report;
-    Sink m_sink;
+    // Read by the parsing threads: written only while the run is set up.
     const sped::Layout& m_layout;
-    BookArithmetic m_arithmetic;
-    std::unique_ptr<EcfLines> m_ecf;
     std::vector<TypeInfo> m_types;
     QHash<quint32, int> m_index;
+    int m_j801 = -1;
+    // The run's state, written as the lines are taken, kept off the cache lines the parsing threads
+    // read (sharing one made every record wait for the line to come back from another core).
+    alignas(64) Report& m_report;
+    Sink m_sink;
+    BookArithmetic m_arithmetic;
+    std::unique_ptr<EcfLines> m_ecf;
+    std::vector<qint64> m_counts;  // records per type
     QHash<QByteArray, qint64> m_unknown;
     qint64 m_blocks[128] = {};
     qint64 m_records = 0;
@@ -141,74 +195,163 @@ private:
     Record m_record;
 };
 
-void Run::physicalLine(QByteArrayView line, qint64 number, bool crlf)
+void Run::parse(ParsedChunk& c) const
 {
-    if (!crlf)
-        m_sink.add(number, QByteArrayView(), "a linha não termina com CR LF", "REGRA_FIM_DE_LINHA");
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const uchar c = uchar(line[i]);
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
-            m_sink.add(number, QByteArrayView(),
-                       QString("caractere fora do ISO-8859-1 imprimível (byte 0x%1 na coluna %2)%3")
-                           .arg(c, 2, 16, QChar('0'))
-                           .arg(i + 1)
-                           .arg(c >= 0x80 ? ": o arquivo parece estar em UTF-8 ou Windows-1252" : ""),
-                       "REGRA_CODIFICACAO");
+    const char* data = c.bytes.constData();
+    const qsizetype n = c.bytes.size();
+    c.lines.reserve(size_t(n / 40 + 1));
+    c.bars.reserve(size_t(n / 6 + 1));
+    qsizetype pos = 0;
+    for (;;) {
+        const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(n - pos)));
+        if (!nl)
             break;
-        }
+        const qsizetype end = nl - data;
+        const bool crlf = end > pos && data[end - 1] == '\r';
+        parseLine(c, quint32(pos), quint32(end - pos - (crlf ? 1 : 0)), crlf, true);
+        pos = end + 1;
     }
-    if (!m_pending.isEmpty()) {
-        m_pending.append("\r\n");
-        m_pending.append(line.data(), line.size());
-        if (m_pending.count('|') >= m_pendingPipes) {
-            const QByteArray text = std::move(m_pending);
-            m_pending.clear();
-            handle(text, m_pendingLine);
-        }
-        return;
+    if (c.endsUnterminated && pos < n) {
+        const bool cr = data[n - 1] == '\r';
+        parseLine(c, quint32(pos), quint32(n - pos - (cr ? 1 : 0)), false, true);
     }
-    if (line.startsWith("|J801|")) {
-        const int t = typeOf("J801");
-        const int pipes = t >= 0 ? int(m_types[size_t(t)].type->fields.size()) + 2 : 0;
-        if (t >= 0 && line.count('|') < pipes) {
-            m_pending = line.toByteArray();
-            m_pendingLine = number;
-            m_pendingPipes = pipes;
-            return;
-        }
-    }
-    handle(line, number);
 }
 
-void Run::handle(QByteArrayView text, qint64 line)
+void Run::parseLine(ParsedChunk& c, quint32 begin, quint32 size, bool crlf, bool physical) const
 {
+    const quint32 index = quint32(c.lines.size());
+    c.lines.push_back(ParsedLine{begin, size});
+    const QByteArrayView text(c.bytes.constData() + begin, size);
+    if (physical) {
+        if (!crlf)
+            c.found.push_back({index, PhysicalLine, {}, "a linha não termina com CR LF", "REGRA_FIM_DE_LINHA"});
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const uchar ch = uchar(text[i]);
+            if (ch < 0x20 || (ch >= 0x7f && ch < 0xa0)) {
+                c.found.push_back(
+                    {index, PhysicalLine, {},
+                     QString("caractere fora do ISO-8859-1 imprimível (byte 0x%1 na coluna %2)%3")
+                         .arg(ch, 2, 16, QChar('0'))
+                         .arg(i + 1)
+                         .arg(ch >= 0x80 ? ": o arquivo parece estar em UTF-8 ou Windows-1252" : ""),
+                     "REGRA_CODIFICACAO"});
+                break;
+            }
+        }
+    }
+    if (text.size() < 2 || text.front() != '|' || text.back() != '|') {
+        c.found.push_back({index, LineFormat, {},
+                           text.isEmpty() ? QString("linha vazia") : QString("a linha não começa e termina com \"|\""),
+                           "REGRA_FORMATO_LINHA"});
+        return;
+    }
+    ParsedLine& pl = c.lines.back();
+    pl.firstBar = quint32(c.bars.size());
+    const char* base = c.bytes.constData();
+    const char* p = text.data() + 1;
+    const char* end = text.data() + text.size() - 1;  // the last "|"
+    while (p <= end) {
+        const char* bar = static_cast<const char*>(std::memchr(p, '|', size_t(end - p + 1)));
+        c.bars.push_back(quint32(bar - base));
+        p = bar + 1;
+    }
+    pl.bars = quint32(c.bars.size()) - pl.firstBar;
+    const QByteArrayView code(text.data() + 1, qsizetype(c.bars[pl.firstBar]) - (begin + 1));
+    pl.key = codeKey(code);
+    pl.type = pl.key ? typeOfKey(pl.key) : -1;
+    if (pl.type < 0)
+        return;
+    const TypeInfo& t = m_types[size_t(pl.type)];
+    const qsizetype fields = qsizetype(pl.bars) - 1;
+    if (fields != qsizetype(t.type->fields.size())) {
+        c.found.push_back({index, Fields, code.toByteArray(),
+                           QString("o registro tem %1 campos além de REG; o leiaute %2 diz %3")
+                               .arg(fields)
+                               .arg(m_layout.version())
+                               .arg(t.type->fields.size()),
+                           "REGRA_QTD_CAMPOS"});
+        return;
+    }
+    pl.fieldsOk = true;
+    checkFields(c, pl, c.found);
+}
+
+void Run::tell(const ParsedChunk& c, size_t index, Phase phase, qint64 number, size_t& f)
+{
+    for (; f < c.found.size() && c.found[f].line == index && c.found[f].phase == phase; ++f) {
+        const Found& p = c.found[f];
+        m_sink.add(number, QByteArrayView(p.record), p.message, p.rule);
+    }
+}
+
+void Run::take(const ParsedChunk& c, qint64 firstLine)
+{
+    size_t f = 0;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        const ParsedLine& pl = c.lines[i];
+        const qint64 number = firstLine + qint64(i);
+        tell(c, i, PhysicalLine, number, f);
+        const QByteArrayView text(c.bytes.constData() + pl.begin, pl.size);
+        bool own = true;  // the line is a record of its own
+        if (!m_pending.isEmpty()) {
+            m_pending.append("\r\n");
+            m_pending.append(text.data(), text.size());
+            own = false;
+            if (m_pending.count('|') >= m_pendingPipes) {
+                const QByteArray whole = std::move(m_pending);
+                m_pending.clear();
+                joined(whole, m_pendingLine);
+            }
+        } else if (m_j801 >= 0 && text.startsWith("|J801|")) {
+            const int pipes = int(m_types[size_t(m_j801)].type->fields.size()) + 2;
+            if (text.count('|') < pipes) {
+                m_pending = text.toByteArray();
+                m_pendingLine = number;
+                m_pendingPipes = pipes;
+                own = false;
+            }
+        }
+        if (own) {
+            record(c, i, number, f);
+        } else {
+            // What was found parsing the line alone does not apply to a piece of a record.
+            while (f < c.found.size() && c.found[f].line == i)
+                ++f;
+        }
+    }
+}
+
+void Run::joined(const QByteArray& text, qint64 number)
+{
+    ParsedChunk c;
+    c.bytes = text;
+    parseLine(c, 0, quint32(text.size()), true, false);
+    size_t f = 0;
+    record(c, 0, number, f);
+}
+
+void Run::record(const ParsedChunk& c, size_t index, qint64 line, size_t& f)
+{
+    tell(c, index, LineFormat, line, f);
+    const ParsedLine& pl = c.lines[index];
+    if (pl.bars == 0)
+        return;
     Record& r = m_record;
     r.line = line;
     r.fields.clear();
     r.type = nullptr;
     r.fieldsOk = false;
-    if (text.size() < 2 || text.front() != '|' || text.back() != '|') {
-        m_sink.add(line, QByteArrayView(),
-                   text.isEmpty() ? QString("linha vazia") : QString("a linha não começa e termina com \"|\""),
-                   "REGRA_FORMATO_LINHA");
-        return;
-    }
-    const char* p = text.data() + 1;
-    const char* end = text.data() + text.size() - 1;  // the last "|"
-    const char* bar = static_cast<const char*>(std::memchr(p, '|', size_t(end - p + 1)));
-    r.code = QByteArrayView(p, bar - p);
-    r.key = codeKey(r.code);
-    p = bar + 1;
-    while (p <= end) {
-        bar = static_cast<const char*>(std::memchr(p, '|', size_t(end - p + 1)));
-        r.fields.append(QByteArrayView(p, bar - p));
-        p = bar + 1;
-    }
+    const char* base = c.bytes.constData();
+    const quint32* bars = c.bars.data() + pl.firstBar;
+    r.code = QByteArrayView(base + pl.begin + 1, qsizetype(bars[0]) - (pl.begin + 1));
+    r.key = pl.key;
+    for (quint32 k = 1; k < pl.bars; ++k)
+        r.fields.append(QByteArrayView(base + bars[k - 1] + 1, qsizetype(bars[k] - bars[k - 1] - 1)));
     ++m_records;
     ++m_blocks[uchar(r.code.isEmpty() ? '?' : r.code[0]) & 0x7f];
     if (m_ended)
         m_sink.add(line, r.code, "registro depois do 9999, que encerra o arquivo", "REGRA_ULTIMO_REGISTRO");
-    const int type = r.key ? typeOfKey(r.key) : -1;
+    const int type = pl.type;
     if (type < 0) {
         ++m_unknown[r.code.toByteArray()];
         m_sink.add(line, r.code,
@@ -217,23 +360,16 @@ void Run::handle(QByteArrayView text, qint64 line)
                    "REGRA_REGISTRO_DESCONHECIDO");
         return;
     }
-    TypeInfo& t = m_types[size_t(type)];
-    ++t.count;
+    const TypeInfo& t = m_types[size_t(type)];
+    const qint64 count = ++m_counts[size_t(type)];
     r.type = t.type;
-    if (t.once && t.count == 2)
+    if (t.once && count == 2)
         m_sink.add(line, r.code, "o registro só pode ocorrer uma vez no arquivo", "REGRA_OCORRENCIA_UNITARIA_ARQ");
     checkPlace(r, type);
-    if (r.fields.size() != qsizetype(t.type->fields.size())) {
-        m_sink.add(line, r.code,
-                   QString("o registro tem %1 campos além de REG; o leiaute %2 diz %3")
-                       .arg(r.fields.size())
-                       .arg(m_layout.version())
-                       .arg(t.type->fields.size()),
-                   "REGRA_QTD_CAMPOS");
+    tell(c, index, Fields, line, f);
+    if (!pl.fieldsOk)
         return;
-    }
     r.fieldsOk = true;
-    checkFields(r, t);
     counters(r);
     m_arithmetic.record(r);
     if (m_ecf)
@@ -272,21 +408,27 @@ void Run::checkPlace(const Record& r, int type)
     m_childOrder.push_back(-1);
 }
 
-void Run::checkFields(const Record& r, const TypeInfo& t)
+void Run::checkFields(const ParsedChunk& c, const ParsedLine& pl, std::vector<Found>& found) const
 {
-    for (qsizetype i = 0; i < r.fields.size(); ++i) {
+    const TypeInfo& t = m_types[size_t(pl.type)];
+    const char* base = c.bytes.constData();
+    const quint32* bars = c.bars.data() + pl.firstBar;
+    const quint32 index = quint32(&pl - c.lines.data());
+    const QByteArrayView code(base + pl.begin + 1, qsizetype(bars[0]) - (pl.begin + 1));
+    for (quint32 i = 0; i + 1 < pl.bars; ++i) {
         const sped::FieldRule* rule = t.rules[size_t(i)];
         if (!rule)
             continue;
-        const QByteArrayView v = r.fields[i].trimmed();
+        const QByteArrayView v = QByteArrayView(base + bars[i] + 1, qsizetype(bars[i + 1] - bars[i] - 1)).trimmed();
         const QString& name = t.type->fields[i];
         auto problem = [&](const QString& message, const char* ruleName) {
-            m_sink.add(r.line, r.code, QString("campo %1 (\"%2\"): %3").arg(name, QString::fromLatin1(v), message),
-                       ruleName);
+            found.push_back({index, Fields, code.toByteArray(),
+                             QString("campo %1 (\"%2\"): %3").arg(name, QString::fromLatin1(v), message), ruleName});
         };
         if (v.isEmpty()) {
             if (rule->required)
-                m_sink.add(r.line, r.code, QString("o campo %1 é obrigatório").arg(name), "REGRA_CAMPO_OBRIGATORIO");
+                found.push_back({index, Fields, code.toByteArray(), QString("o campo %1 é obrigatório").arg(name),
+                                 "REGRA_CAMPO_OBRIGATORIO"});
             continue;
         }
         qsizetype size = v.size();
@@ -294,8 +436,8 @@ void Run::checkFields(const Record& r, const TypeInfo& t)
         case sped::FieldType::Text:
             break;
         case sped::FieldType::Integer:
-            for (char c : v)
-                if (c < '0' || c > '9') {
+            for (char ch : v)
+                if (ch < '0' || ch > '9') {
                     problem("deve ter só algarismos", "REGRA_TIPO_CAMPO");
                     goto next;
                 }
@@ -330,7 +472,7 @@ void Run::checkFields(const Record& r, const TypeInfo& t)
                     "REGRA_TAMANHO_CAMPO");
             continue;
         }
-        if (!rule->values.isEmpty() && !rule->values.contains(QString::fromLatin1(v)))
+        if (!rule->values.isEmpty() && !t.values[i].contains(v))
             problem(QString("valores válidos: %1").arg(rule->values.join(", ")), "REGRA_VALORES_VALIDOS");
     next:;
     }
@@ -364,7 +506,7 @@ void Run::finish()
     if (!m_pending.isEmpty()) {
         const QByteArray text = std::move(m_pending);
         m_pending.clear();
-        handle(text, m_pendingLine);
+        joined(text, m_pendingLine);
     }
     m_arithmetic.finish();
     if (m_ecf)
@@ -392,9 +534,9 @@ void Run::finish()
 
     // 9900: one line per record type present, with its count.
     QHash<QByteArray, qint64> actual = m_unknown;
-    for (const TypeInfo& t : m_types)
-        if (t.count > 0)
-            actual.insert(t.type->code.toLatin1(), t.count);
+    for (size_t i = 0; i < m_types.size(); ++i)
+        if (m_counts[i] > 0)
+            actual.insert(m_types[i].type->code.toLatin1(), m_counts[i]);
     std::vector<Declared> declared;
     for (auto it = m_9900.cbegin(); it != m_9900.cend(); ++it)
         declared.push_back(it.value());
@@ -410,23 +552,24 @@ void Run::finish()
                        "REGRA_QTD_REG_BLC");
     }
     if (!m_9900.isEmpty())
-        for (const TypeInfo& t : m_types)
-            if (t.count > 0 && !m_9900.contains(t.type->code.toLatin1()))
-                m_sink.add(0, t.type->code, QString("o registro %1 não tem a sua linha 9900").arg(t.type->code),
+        for (size_t i = 0; i < m_types.size(); ++i)
+            if (m_counts[i] > 0 && !m_9900.contains(m_types[i].type->code.toLatin1()))
+                m_sink.add(0, m_types[i].type->code,
+                           QString("o registro %1 não tem a sua linha 9900").arg(m_types[i].type->code),
                            "REGRA_REGISTRO_SEM_9900");
 
     // What every file has, and the closing of every block that was opened.
     QStringList required = {"0000", "0001", "0990", "9001", "9990", "9999"};
     if (m_layout.book() == sped::Book::ECD)
         required << "I001" << "I010" << "I030" << "I990" << "J001" << "J900" << "J990";
-    for (const TypeInfo& t : m_types) {
-        const QString& code = t.type->code;
-        if (t.count > 0 && code.endsWith("001"))
+    for (size_t i = 0; i < m_types.size(); ++i) {
+        const QString& code = m_types[i].type->code;
+        if (m_counts[i] > 0 && code.endsWith("001"))
             required << code.left(1) + "990";
     }
     for (const QString& code : required) {
         const int type = typeOf(QByteArrayView(code.toLatin1()));
-        if (type >= 0 && m_types[size_t(type)].count == 0)
+        if (type >= 0 && m_counts[size_t(type)] == 0)
             m_sink.add(0, code, QString("o registro %1 é obrigatório e não está no arquivo").arg(code),
                        "REGRA_REGISTRO_OBRIGATORIO");
     }
@@ -483,38 +626,57 @@ Report checkOpenFile(QFile& f, const Options& options)
 
     Run run(report, options, *layout,
             options.dataDir.isEmpty() ? QString::fromUtf8(APURACAO_DATA_DIR) : options.dataDir);
-    // One buffer read into in place: the unfinished line at its end moves to its start before the
-    // next read. (Appending chunks to a buffer cut from its front made it grow to four chunks.)
-    QByteArray buffer(ChunkSize, Qt::Uninitialized);
-    qsizetype filled = 0;
+    // The file is cut into pieces at line ends. Each piece is parsed on a thread of its own while
+    // this one takes the pieces before it, in order; a few pieces at most are in memory at once.
+    const qsizetype pieceBytes = std::max<qsizetype>(options.pieceBytes, 1);
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 4);
+    QByteArray carry;  // the unfinished line that ended the last piece read
+    bool atEnd = false;
+    auto readPiece = [&](ParsedChunk& c) {
+        c.bytes = std::move(carry);
+        carry = QByteArray();
+        c.bytes.reserve(c.bytes.size() + pieceBytes);
+        qsizetype searched = 0;  // no line end before this
+        for (;;) {
+            const qsizetype have = c.bytes.size();
+            c.bytes.resize(have + pieceBytes);
+            const qint64 got = f.read(c.bytes.data() + have, pieceBytes);
+            c.bytes.resize(have + std::max<qint64>(got, 0));
+            if (got <= 0) {
+                atEnd = true;
+                c.endsUnterminated = !c.bytes.isEmpty() && !c.bytes.endsWith('\n');
+                return;
+            }
+            // A line longer than a piece makes the piece longer.
+            const qsizetype nl = c.bytes.lastIndexOf('\n');
+            if (nl >= searched) {
+                carry = c.bytes.mid(nl + 1);
+                c.bytes.truncate(nl + 1);
+                return;
+            }
+            searched = c.bytes.size();
+        }
+    };
+    std::deque<std::future<ParsedChunk>> parsing;
     qint64 line = 0;
     for (;;) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2);  // a line longer than the buffer
-        const qint64 got = f.read(buffer.data() + filled, buffer.size() - filled);
-        const bool atEnd = got <= 0;
-        if (!atEnd)
-            filled += got;
-        const char* data = buffer.constData();
-        qsizetype pos = 0;
-        for (;;) {
-            const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(filled - pos)));
-            if (!nl)
+        while (!atEnd && parsing.size() < size_t(threads)) {
+            ParsedChunk c;
+            readPiece(c);
+            if (c.bytes.isEmpty())
                 break;
-            const qsizetype end = nl - data;
-            const bool crlf = end > pos && data[end - 1] == '\r';
-            run.physicalLine(QByteArrayView(data + pos, end - pos - (crlf ? 1 : 0)), ++line, crlf);
-            pos = end + 1;
+            parsing.push_back(std::async(std::launch::async, [&run, c = std::move(c)]() mutable {
+                run.parse(c);
+                return std::move(c);
+            }));
         }
-        std::memmove(buffer.data(), buffer.constData() + pos, size_t(filled - pos));
-        filled -= pos;
-        if (atEnd) {
-            if (filled > 0) {
-                const bool cr = buffer[filled - 1] == '\r';
-                run.physicalLine(QByteArrayView(buffer.constData(), filled - (cr ? 1 : 0)), ++line, false);
-            }
+        if (parsing.empty())
             break;
-        }
+        const ParsedChunk c = parsing.front().get();
+        parsing.pop_front();
+        run.take(c, line + 1);
+        line += qint64(c.lines.size());
     }
     report.lines = line;
     run.finish();

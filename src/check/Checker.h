@@ -2,7 +2,10 @@
 // The checker of SPED ECD and ECF files: reads a file once, front to back, and lists what the
 // authority's validation program would refuse, each problem with its line, its record and the
 // name of the layout manual's rule. Memory grows with the accounts and record types of the book,
-// never with its lines.
+// never with its lines. What a line can tell alone (its characters, its format, its fields against
+// the layout) is found for several pieces of the file at once on threads of their own; the rest
+// (places, counts, the book's arithmetic) follows the lines in order, so the report is the same
+// however the file is cut.
 //
 // What is checked, rule by rule, is told in docs/verificar.md.
 #include "sped/GenerationRun.h"
@@ -33,6 +36,10 @@ struct Options {
     int keepPerRule = 200;           // problems kept per rule; the others are only counted
     // Receives every kept problem as soon as it is found (the command line prints as it goes).
     std::function<void(const Problem&)> onProblem;
+    // The file is read in pieces of about this many bytes (cut at line ends), parsed on up to
+    // `threads` threads at once (0: one less than the machine's processors, from 1 to 4).
+    qsizetype pieceBytes = 256 << 10;
+    int threads = 0;
 };
 
 struct Report {

@@ -294,6 +294,70 @@ TEST_P(SpoiledBook, IsFoundWithItsRule)
 INSTANTIATE_TEST_SUITE_P(Spoils, SpoiledBook, ::testing::ValuesIn(spoils),
                          [](const ::testing::TestParamInfo<Spoil>& i) { return std::string(i.param.name); });
 
+// The lines are parsed a piece of the file at a time on several threads and taken in order: the
+// report of a book full of problems of every kind (a document over several lines, lines that are
+// not records, a last line without its end, more problems of a rule than are kept) is the same
+// wherever the pieces are cut.
+TEST(CutFiles, GiveTheReportOfTheWholeFile)
+{
+    QByteArray spoiled = smallEcd();
+    auto swap = [&](const QByteArray& from, const QByteArray& to) {
+        ASSERT_TRUE(spoiled.contains(from)) << from.constData();
+        spoiled.replace(from, to);
+    };
+    swap("|I010|G|9.00|\r\n", "|I010|G|9.00|\r\n|I099|X|\r\n\r\n|I010|G|9.00|\r\n");
+    swap("|I050|01012022|01|S|1|1||ATIVO|\r\n", "|I050|01012022|01|S|1|1||ATIVO CIRCULA\xC3\x87\xC3\x83O|\n|I050|0101|01|S|1|1||X\r\n");
+    swap("|I250|1.01||50,00|D|||Compra a prazo||\r\n",
+         "|I250|1.01||45,00|D|||Compra a prazo||\r\n|I250|1.01||5,5,0|D|||Compra||\r\n|I250|1.01||1,00|Z|||A|X|\r\n");
+    swap("|I200|2|15022022|20,00|N||\r\n", "|I200|2|15022022|25,00|N||\r\n|I200|3|15022022|9,00|N||\r\n"
+                                           "|I200|4|15022022|8,00|N||\r\n|I200|5|31022022|7,00|N||\r\n");
+    swap("|J900|", "|J801|001|termo.rtf|001||linha 1\r\nlinha|2\r\nlinha 3|J801FIM|\r\n|J801|001|x||\r\n|J900|");
+    const QByteArray unterminated = spoiled.chopped(2);
+    const QByteArray endsInDocument = spoiled + "|J801|001|termo.rtf|001||sem fim\r\nmais";
+
+    QTemporaryDir dir;
+    for (const QByteArray& book : {spoiled, unterminated, endsInDocument}) {
+        const QString path = dir.filePath("LIVRO.txt");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(book);
+        f.close();
+        check::Options whole;
+        whole.keepPerRule = 2;
+        whole.pieceBytes = 1 << 30;
+        whole.threads = 1;
+        const check::Report expected = check::checkFile(path, whole);
+        ASSERT_TRUE(expected.readable) << expected.fatal.toStdString();
+        ASSERT_GT(expected.problems.size(), 15u) << describe(expected);
+        ASSERT_FALSE(expected.notKept.isEmpty());
+        // Every physical line is read, the last one too when it has no line end.
+        const bool ended = book.endsWith("\n");
+        EXPECT_EQ(expected.lines, book.count('\n') + (ended ? 0 : 1));
+        if (!ended) {
+            bool told = false;
+            for (const check::Problem& p : expected.problems)
+                told = told || (p.line == expected.lines && p.rule == "REGRA_FIM_DE_LINHA");
+            EXPECT_TRUE(told) << describe(expected);
+        }
+        for (const qsizetype piece : {1, 2, 5, 13, 64, 700}) {
+            for (const int threads : {1, 3}) {
+                check::Options cut = whole;
+                cut.pieceBytes = piece;
+                cut.threads = threads;
+                const check::Report r = check::checkFile(path, cut);
+                const std::string where = "pieces of " + std::to_string(piece) + " bytes, " + std::to_string(threads) + " threads";
+                EXPECT_EQ(r.lines, expected.lines) << where;
+                EXPECT_EQ(r.errors, expected.errors) << where;
+                EXPECT_EQ(r.warnings, expected.warnings) << where;
+                EXPECT_EQ(r.notKept, expected.notKept) << where;
+                ASSERT_EQ(r.problems.size(), expected.problems.size()) << where << "\n" << describe(r);
+                for (size_t i = 0; i < r.problems.size(); ++i)
+                    EXPECT_EQ(check::problemLine(r.problems[i]), check::problemLine(expected.problems[i])) << where;
+            }
+        }
+    }
+}
+
 // A file that is not a SPED book, or of a layout nobody knows, is not checked at all.
 TEST(UnreadableFiles, AreRefusedWithAReason)
 {
