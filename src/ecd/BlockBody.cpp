@@ -239,6 +239,7 @@ void EcdGenerator90::blockIEntries()
         int account;             // chart index, or -1 for an account of another company
         QString foreignCode;     // the classification of another company's account
         bool level;              // its account passes the level rule
+        char kind;               // TIPO 'D' or 'C'; 0: another text, in `tipo`
         QString tipo;
         Cents valor;
         QVariant costObject;
@@ -302,6 +303,11 @@ void EcdGenerator90::blockIEntries()
             ranges[day] = {dayStart, m_w->nextOffset() - dayStart};
     };
     std::atomic<int> linesWritten{m_w->totalLines()};
+    // TIPO as written, the two usual texts made once (and used by the writer's thread alone).
+    const QString debitText = "D", creditText = "C";
+    auto tipoOf = [&](const Item& it) -> const QString& {
+        return it.kind == 'D' ? debitText : it.kind == 'C' ? creditText : it.tipo;
+    };
     auto writeEntry = [&](const Entry& e, const Item* items) {
         if (e.day != day) {
             endDay();
@@ -311,7 +317,7 @@ void EcdGenerator90::blockIEntries()
         Cents debit = 0;
         bool anyLevel = false;
         for (size_t k = 0; k < e.items; ++k) {
-            if (items[k].tipo == "D")
+            if (items[k].kind == 'D')
                 debit += items[k].valor;
             anyLevel = anyLevel || items[k].level;
         }
@@ -330,7 +336,7 @@ void EcdGenerator90::blockIEntries()
             const Item& it = items[k];
             if (it.level)
                 m_w->write("I250", {it.account >= 0 ? m_chart[it.account].classification : it.foreignCode,
-                                    num(it.costObject), formatCents(it.valor), it.tipo, QString(), codHist, hist,
+                                    num(it.costObject), formatCents(it.valor), tipoOf(it), QString(), codHist, hist,
                                     QString()});
         }
     };
@@ -434,7 +440,17 @@ void EcdGenerator90::blockIEntries()
                 batch.entries.push_back(std::move(next));
                 e = &batch.entries.back();
             }
-            Item item{account, QString(), false, str(cur.value(c->tipo)), toCents(cur.value(c->valor).toDouble()),
+            // TIPO is told from its bytes: no text is made for each item.
+            const QByteArrayView tipo = cur.text(c->tipo);
+            char kind = tipo == "D" ? 'D' : tipo == "C" ? 'C' : 0;
+            QString otherTipo;
+            if (!kind) {
+                otherTipo = str(cur.value(c->tipo));
+                kind = otherTipo == "D" ? 'D' : otherTipo == "C" ? 'C' : 0;
+                if (kind)
+                    otherTipo.clear();
+            }
+            Item item{account, QString(), false, kind, std::move(otherTipo), toCents(cur.value(c->valor).toDouble()),
                       cur.value(c->costObject)};
             if (account >= 0) {
                 item.level = m_chart[account].passesLevelRule();

@@ -91,6 +91,11 @@ TEST_P(CursorTest, ValuesAreTypedAsAQueryTypesThem)
             EXPECT_EQ(c.value(i), expected[row][i]) << "row " << row << " column " << i;
             EXPECT_EQ(c.value(i).isNull(), expected[row][i].isNull()) << "row " << row << " column " << i;
         }
+        // The bytes of a text as it is, nothing for a null or a number.
+        EXPECT_EQ(c.text(6).isNull(), expected[row][6].isNull()) << "row " << row;
+        EXPECT_EQ(QString::fromUtf8(c.text(6)), expected[row][6].toString()) << "row " << row;
+        EXPECT_TRUE(c.text(0).isNull());
+        EXPECT_TRUE(c.text(12).isNull());
     }
     EXPECT_FALSE(c.next());
     EXPECT_EQ(expected[0][8].toDate(), QDate(2023, 3, 1));

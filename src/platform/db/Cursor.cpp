@@ -414,6 +414,28 @@ QVariant Cursor::value(int i) const
     }
 }
 
+QByteArrayView Cursor::text(int i) const
+{
+    if (m_conn->kind() == Kind::SQLite) {
+        if (!m_stmt || i < 0 || i >= m_types.size() || sqlite3_column_type(m_stmt, i) != SQLITE_TEXT)
+            return QByteArrayView();
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, i));
+    }
+    if (!m_result || m_row < 0 || i < 0 || i >= m_oids.size() || PQgetisnull(m_result, m_row, i))
+        return QByteArrayView();
+    switch (m_oids[i]) {
+    case 18:    // char
+    case 19:    // name
+    case 25:    // text
+    case 1042:  // character
+    case 1043:  // character varying
+        return QByteArrayView(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
+    default:
+        return QByteArrayView();
+    }
+}
+
 QVariant Cursor::sqliteValue(int i) const
 {
     if (!m_stmt || i < 0 || i >= m_types.size())

@@ -40,6 +40,10 @@ public:
     bool next();
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
+    // The value's bytes when it is a text (UTF-8, as the database holds it), valid until the next
+    // row; a null view for NULL and for a value of another kind, which value() reads. Spares
+    // building a value for each of many short texts.
+    QByteArrayView text(int i) const;
     int fieldIndex(const QString& name) const;
     // As db::Query::requiredFieldIndex. On PostgreSQL the columns are known once the first row
     // has come.
