@@ -411,12 +411,13 @@ void EcdGenerator90::blockIEntries()
                     continue;
                 skipped = QDate();
             }
-            const qint64 accountId = cur.value(c->account).toLongLong();
+            // Numbers are read as numbers (no value is built for each of them).
+            const qint64 accountId = cur.integer(c->account);
             const int account = m_chart.indexOfId(accountId);
             if (!itemAllowed(account, accountId))
                 continue;
-            const qint64 id = cur.value(c->entry).toLongLong();
-            const bool ext = cur.value(c->extemporaneous).toInt() == 1;
+            const qint64 id = cur.integer(c->entry);
+            const bool ext = cur.integer(c->extemporaneous) == 1;
             if (!e || id != e->id || ext != e->extemporaneous) {
                 const QDate date = cur.value(c->date).toDate();
                 if (!byDay) {
@@ -432,10 +433,10 @@ void EcdGenerator90::blockIEntries()
                     continue;
                 }
                 const QVariant documento = cur.value(c->documento);
-                Entry next{id, ext, date, documento.isNull(), str(documento), cur.value(c->origem).toInt(),
-                           cur.value(c->history).toLongLong(), QDate(), batch.items.size(), 0};
+                Entry next{id, ext, date, documento.isNull(), str(documento), int(cur.integer(c->origem)),
+                           cur.integer(c->history), QDate(), batch.items.size(), 0};
                 next.day = wholeDay.isValid() ? wholeDay : next.date;
-                if (!ext && !cur.value(c->history).isNull())
+                if (!ext && !cur.isNull(c->history))
                     gathered.insert(next.history);
                 batch.entries.push_back(std::move(next));
                 e = &batch.entries.back();
@@ -450,7 +451,7 @@ void EcdGenerator90::blockIEntries()
                 if (kind)
                     otherTipo.clear();
             }
-            Item item{account, QString(), false, kind, std::move(otherTipo), toCents(cur.value(c->valor).toDouble()),
+            Item item{account, QString(), false, kind, std::move(otherTipo), toCents(cur.real(c->valor)),
                       cur.value(c->costObject)};
             if (account >= 0) {
                 item.level = m_chart[account].passesLevelRule();

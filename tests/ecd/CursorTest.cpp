@@ -96,6 +96,14 @@ TEST_P(CursorTest, ValuesAreTypedAsAQueryTypesThem)
         EXPECT_EQ(QString::fromUtf8(c.text(6)), expected[row][6].toString()) << "row " << row;
         EXPECT_TRUE(c.text(0).isNull());
         EXPECT_TRUE(c.text(12).isNull());
+        // Numbers and nulls read without a value, as the value gives them.
+        for (int i = 0; i < columns; ++i) {
+            if (i == 7)
+                continue;  // bytes are no number
+            EXPECT_EQ(c.integer(i), expected[row][i].toLongLong()) << "row " << row << " column " << i;
+            EXPECT_EQ(c.real(i), expected[row][i].toDouble()) << "row " << row << " column " << i;
+            EXPECT_EQ(c.isNull(i), expected[row][i].isNull()) << "row " << row << " column " << i;
+        }
     }
     EXPECT_FALSE(c.next());
     EXPECT_EQ(expected[0][8].toDate(), QDate(2023, 3, 1));

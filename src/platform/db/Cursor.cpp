@@ -414,6 +414,78 @@ QVariant Cursor::value(int i) const
     }
 }
 
+qint64 Cursor::integer(int i) const
+{
+    if (m_conn->kind() == Kind::SQLite) {
+        if (m_stmt && i >= 0 && i < m_types.size()) {
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, i);
+            case SQLITE_NULL: return 0;
+            default: break;
+            }
+        }
+    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size()) {
+        if (PQgetisnull(m_result, m_row, i))
+            return 0;
+        switch (m_oids[i]) {
+        case 20:
+        case 21:
+        case 23: return QByteArrayView(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i)).toLongLong();
+        default: break;
+        }
+    }
+    return value(i).toLongLong();
+}
+
+double Cursor::real(int i) const
+{
+    if (m_conn->kind() == Kind::SQLite) {
+        if (m_stmt && i >= 0 && i < m_types.size()) {
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_INTEGER: return double(sqlite3_column_int64(m_stmt, i));
+            case SQLITE_FLOAT:
+                // An integer column gives a whole number of a real.
+                if (m_types[i] != FieldType::Integer)
+                    return sqlite3_column_double(m_stmt, i);
+                break;
+            case SQLITE_NULL: return 0;
+            default: break;
+            }
+        }
+    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size()) {
+        if (PQgetisnull(m_result, m_row, i))
+            return 0;
+        const QByteArrayView bytes(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
+        switch (m_oids[i]) {
+        case 20:
+        case 21:
+        case 23: return double(bytes.toLongLong());
+        case 700:
+        case 701:
+        case 1700: return bytes.toDouble();
+        default: break;
+        }
+    }
+    return value(i).toDouble();
+}
+
+bool Cursor::isNull(int i) const
+{
+    if (m_conn->kind() == Kind::SQLite) {
+        if (m_stmt && i >= 0 && i < m_types.size()) {
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_NULL: return true;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: return false;
+            default: break;
+            }
+        }
+    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size() && PQgetisnull(m_result, m_row, i)) {
+        return true;
+    }
+    return value(i).isNull();
+}
+
 QByteArrayView Cursor::text(int i) const
 {
     if (m_conn->kind() == Kind::SQLite) {

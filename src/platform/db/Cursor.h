@@ -44,6 +44,11 @@ public:
     // row; a null view for NULL and for a value of another kind, which value() reads. Spares
     // building a value for each of many short texts.
     QByteArrayView text(int i) const;
+    // value(i).toLongLong(), value(i).toDouble() and value(i).isNull(), without building the value
+    // when the database holds a number or nothing.
+    qint64 integer(int i) const;
+    double real(int i) const;
+    bool isNull(int i) const;
     int fieldIndex(const QString& name) const;
     // As db::Query::requiredFieldIndex. On PostgreSQL the columns are known once the first row
     // has come.
