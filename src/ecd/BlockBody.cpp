@@ -350,7 +350,7 @@ void EcdGenerator90::blockIEntries()
     });
 
     // ---- the reader's side ----
-    constexpr size_t BatchItems = 4096;
+    const size_t BatchItems = batchItems;
     Batch batch;
     auto handOver = [&] {
         pipe.put(std::move(batch));
@@ -385,8 +385,27 @@ void EcdGenerator90::blockIEntries()
     // Rows of a cursor into batches. `wholeDay`: every row belongs to that day, whatever its date.
     // `byDay`: the rows come by date, entry and item; each day's batch is put in file order before it
     // goes, and a day that grows beyond dayItemsInMemory items is dropped and read again by `daySql`.
+    // A day, once in order, goes to the writer in batches of about BatchItems items (its entries
+    // whole), so that the batches waiting for the writer hold a few thousand items whatever the
+    // size of the company's days.
     auto handOverDay = [&] {
         std::sort(batch.entries.begin(), batch.entries.end(), entryOrder);
+        if (batch.items.size() <= BatchItems) {
+            handOver();
+            return;
+        }
+        Batch day = std::move(batch);
+        batch = Batch();
+        batch.items.reserve(BatchItems + 64);
+        for (Entry& entry : day.entries) {
+            if (!batch.items.empty() && batch.items.size() + entry.items > BatchItems)
+                handOver();
+            const size_t first = entry.firstItem;
+            entry.firstItem = batch.items.size();
+            for (size_t k = 0; k < entry.items; ++k)
+                batch.items.push_back(std::move(day.items[first + k]));
+            batch.entries.push_back(std::move(entry));
+        }
         handOver();
     };
     std::function<void(db::Cursor&, const QDate&, bool)> stream;

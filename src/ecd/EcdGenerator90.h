@@ -126,6 +126,8 @@ public:
     // The entries of a day are put in their order in memory up to this many items; a longer day is
     // read again, sorted by the database (tests make it small).
     static inline size_t dayItemsInMemory = size_t(1) << 16;
+    // Items per batch handed from the reading thread to the writing one (tests make it small).
+    static inline size_t batchItems = 4096;
 
 protected:
     // ---- what an earlier layout changes ----

@@ -281,6 +281,13 @@ TEST_P(EcdGeneratorTest, EntriesOfADayFollowTheirDocumentsThenTheirNumber)
     };
     // Texts order by day then month: 05, 10, 15, 16, 31.
     EXPECT_EQ(numbers(), expected) << "in memory";
+    // A day in order goes to the writer in several batches, each entry with its own items.
+    const QStringList whole = generate();
+    const size_t perBatch = ecd::EcdGenerator90::batchItems;
+    ecd::EcdGenerator90::batchItems = 3;
+    const QStringList inBatches = generate();
+    ecd::EcdGenerator90::batchItems = perBatch;
+    EXPECT_EQ(inBatches, whole) << "the day handed over in batches of 3 items";
     const size_t inMemory = ecd::EcdGenerator90::dayItemsInMemory;
     ecd::EcdGenerator90::dayItemsInMemory = 3;
     const QStringList sortedByTheDatabase = numbers();
