@@ -461,13 +461,12 @@ void EcdGenerator90::blockIEntries()
                 e = &batch.entries.back();
             }
             // TIPO is told from its bytes: no text is made for each item.
-            const QByteArrayView tipo = cur.text(c->tipo);
-            char kind = tipo == "D" ? 'D' : tipo == "C" ? 'C' : 0;
+            auto kindOf = [](const auto& text) -> char { return text == "D" ? 'D' : text == "C" ? 'C' : 0; };
+            char kind = kindOf(cur.text(c->tipo));
             QString otherTipo;
             if (!kind) {
                 otherTipo = str(cur.value(c->tipo));
-                kind = otherTipo == "D" ? 'D' : otherTipo == "C" ? 'C' : 0;
-                if (kind)
+                if ((kind = kindOf(otherTipo)))
                     otherTipo.clear();
             }
             Item item{account, QString(), false, kind, std::move(otherTipo), toCents(cur.real(c->valor)),

@@ -414,73 +414,85 @@ QVariant Cursor::value(int i) const
     }
 }
 
+int Cursor::sqliteStorage(int i) const
+{
+    return m_stmt && i >= 0 && i < m_types.size() ? sqlite3_column_type(m_stmt, i) : 0;
+}
+
+bool Cursor::pgCell(int i, unsigned* oid, QByteArrayView* bytes) const
+{
+    if (!m_result || m_row < 0 || i < 0 || i >= m_oids.size())
+        return false;
+    *oid = m_oids[i];
+    *bytes = PQgetisnull(m_result, m_row, i) ? QByteArrayView()
+                                             : QByteArrayView(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
+    return true;
+}
+
+namespace {
+bool isPgInteger(unsigned oid) { return oid == 20 || oid == 21 || oid == 23; }
+bool isPgReal(unsigned oid) { return oid == 700 || oid == 701 || oid == 1700; }
+// char, name, text, character, character varying
+bool isPgText(unsigned oid) { return oid == 18 || oid == 19 || oid == 25 || oid == 1042 || oid == 1043; }
+} // namespace
+
 qint64 Cursor::integer(int i) const
 {
+    unsigned oid = 0;
+    QByteArrayView bytes;
     if (m_conn->kind() == Kind::SQLite) {
-        if (m_stmt && i >= 0 && i < m_types.size()) {
-            switch (sqlite3_column_type(m_stmt, i)) {
-            case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, i);
-            case SQLITE_NULL: return 0;
-            default: break;
-            }
-        }
-    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size()) {
-        if (PQgetisnull(m_result, m_row, i))
-            return 0;
-        switch (m_oids[i]) {
-        case 20:
-        case 21:
-        case 23: return QByteArrayView(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i)).toLongLong();
+        switch (sqliteStorage(i)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, i);
+        case SQLITE_NULL: return 0;
         default: break;
         }
+    } else if (pgCell(i, &oid, &bytes)) {
+        if (bytes.isNull())
+            return 0;
+        if (isPgInteger(oid))
+            return bytes.toLongLong();
     }
     return value(i).toLongLong();
 }
 
 double Cursor::real(int i) const
 {
+    unsigned oid = 0;
+    QByteArrayView bytes;
     if (m_conn->kind() == Kind::SQLite) {
-        if (m_stmt && i >= 0 && i < m_types.size()) {
-            switch (sqlite3_column_type(m_stmt, i)) {
-            case SQLITE_INTEGER: return double(sqlite3_column_int64(m_stmt, i));
-            case SQLITE_FLOAT:
-                // An integer column gives a whole number of a real.
-                if (m_types[i] != FieldType::Integer)
-                    return sqlite3_column_double(m_stmt, i);
-                break;
-            case SQLITE_NULL: return 0;
-            default: break;
-            }
-        }
-    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size()) {
-        if (PQgetisnull(m_result, m_row, i))
-            return 0;
-        const QByteArrayView bytes(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
-        switch (m_oids[i]) {
-        case 20:
-        case 21:
-        case 23: return double(bytes.toLongLong());
-        case 700:
-        case 701:
-        case 1700: return bytes.toDouble();
+        switch (sqliteStorage(i)) {
+        case SQLITE_INTEGER: return double(sqlite3_column_int64(m_stmt, i));
+        case SQLITE_FLOAT:
+            // An integer column gives a whole number of a real.
+            if (m_types[i] != FieldType::Integer)
+                return sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_NULL: return 0;
         default: break;
         }
+    } else if (pgCell(i, &oid, &bytes)) {
+        if (bytes.isNull())
+            return 0;
+        if (isPgInteger(oid))
+            return double(bytes.toLongLong());
+        if (isPgReal(oid))
+            return bytes.toDouble();
     }
     return value(i).toDouble();
 }
 
 bool Cursor::isNull(int i) const
 {
+    unsigned oid = 0;
+    QByteArrayView bytes;
     if (m_conn->kind() == Kind::SQLite) {
-        if (m_stmt && i >= 0 && i < m_types.size()) {
-            switch (sqlite3_column_type(m_stmt, i)) {
-            case SQLITE_NULL: return true;
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT: return false;
-            default: break;
-            }
+        switch (sqliteStorage(i)) {
+        case SQLITE_NULL: return true;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return false;
+        default: break;
         }
-    } else if (m_result && m_row >= 0 && i >= 0 && i < m_oids.size() && PQgetisnull(m_result, m_row, i)) {
+    } else if (pgCell(i, &oid, &bytes) && bytes.isNull()) {
         return true;
     }
     return value(i).isNull();
@@ -489,23 +501,14 @@ bool Cursor::isNull(int i) const
 QByteArrayView Cursor::text(int i) const
 {
     if (m_conn->kind() == Kind::SQLite) {
-        if (!m_stmt || i < 0 || i >= m_types.size() || sqlite3_column_type(m_stmt, i) != SQLITE_TEXT)
+        if (sqliteStorage(i) != SQLITE_TEXT)
             return QByteArrayView();
         const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
         return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, i));
     }
-    if (!m_result || m_row < 0 || i < 0 || i >= m_oids.size() || PQgetisnull(m_result, m_row, i))
-        return QByteArrayView();
-    switch (m_oids[i]) {
-    case 18:    // char
-    case 19:    // name
-    case 25:    // text
-    case 1042:  // character
-    case 1043:  // character varying
-        return QByteArrayView(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
-    default:
-        return QByteArrayView();
-    }
+    unsigned oid = 0;
+    QByteArrayView bytes;
+    return pgCell(i, &oid, &bytes) && isPgText(oid) ? bytes : QByteArrayView();
 }
 
 QVariant Cursor::sqliteValue(int i) const
@@ -583,23 +586,28 @@ void settleFetches(Connection& c)
 
 // ---- page cache ----
 
-PageCacheLimit::PageCacheLimit(Connection& c, int kib) : m_conn(c)
+ScopedPragma::ScopedPragma(Connection& c, const QString& name, const QString& value,
+                           QString (*restore)(const QVariant& previous))
+    : m_conn(c), m_name(name)
 {
     if (c.kind() != Kind::SQLite)
         return;
-    m_previous = Query::scalar("PRAGMA cache_size", {}, c);
-    c.exec(QString("PRAGMA cache_size = -%1").arg(kib));
+    const QVariant previous = Query::scalar("PRAGMA " + name, {}, c);
+    c.exec("PRAGMA " + name + " = " + value);
+    m_previous = restore ? restore(previous) : previous.toString();
 }
 
-PageCacheLimit::~PageCacheLimit()
+ScopedPragma::~ScopedPragma()
 {
-    if (m_previous.isNull())
+    if (m_previous.isEmpty())
         return;
     try {
-        m_conn.exec(QString("PRAGMA cache_size = %1").arg(m_previous.toLongLong()));
+        m_conn.exec("PRAGMA " + m_name + " = " + m_previous);
     } catch (...) {
     }
 }
+
+PageCacheLimit::PageCacheLimit(Connection& c, int kib) : m_cacheSize(c, "cache_size", QString("-%1").arg(kib)) {}
 
 // ---- large values ----
 
@@ -689,34 +697,6 @@ private:
     sqlite3_blob* m_blob = nullptr;
 };
 
-// secure_delete set to FAST for the length of a store, then back as it was. Debian's SQLite zeroes
-// every freed page (secure_delete on); the old copy's pages would be written once as zeros when it is
-// deleted and then again by the new copy, which takes those same pages from the free list at once.
-class FastSecureDelete {
-public:
-    explicit FastSecureDelete(Connection& c) : m_conn(c)
-    {
-        m_previous = Query::scalar("PRAGMA secure_delete", {}, c).toInt();
-        if (m_previous != 2)
-            c.exec("PRAGMA secure_delete = FAST");
-    }
-    ~FastSecureDelete()
-    {
-        if (m_previous == 2)
-            return;
-        try {
-            m_conn.exec(QString("PRAGMA secure_delete = %1").arg(m_previous));
-        } catch (...) {
-        }
-    }
-    FastSecureDelete(const FastSecureDelete&) = delete;
-    FastSecureDelete& operator=(const FastSecureDelete&) = delete;
-
-private:
-    Connection& m_conn;
-    int m_previous = 0;
-};
-
 void storeSqlite(Connection& c, const LargeValueRow& row, QIODevice& source)
 {
     // The new row gets a zero-filled value of the content's size, whose pages are then written in
@@ -725,7 +705,12 @@ void storeSqlite(Connection& c, const LargeValueRow& row, QIODevice& source)
     const qint64 size = source.size() - source.pos();
     if (size > 0x7fffffff)
         throw Error("Arquivo grande demais para ser gravado no banco de dados.");
-    const FastSecureDelete fast(c);
+    // secure_delete FAST for the store: Debian's SQLite zeroes every freed page (secure_delete on),
+    // so the old copy's pages would be written once as zeros when it is deleted and then again by
+    // the new copy, which takes those same pages from the free list at once. (It reads 2 for FAST,
+    // which setting "2" would not give back.)
+    const ScopedPragma fast(c, "secure_delete", "FAST",
+                            [](const QVariant& previous) { return previous.toInt() == 2 ? QString("FAST") : previous.toString(); });
     deleteRow(c, row);
     Query insert(insertRow(row, "zeroblob(:SIZE)"), c);
     bindKey(insert, row);

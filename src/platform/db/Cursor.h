@@ -69,6 +69,10 @@ private:
     void openSqlite();
     void openPostgres();
     QVariant sqliteValue(int i) const;
+    // SQLite: the storage class of column i of the row (SQLITE_INTEGER, ...), 0 when there is none.
+    int sqliteStorage(int i) const;
+    // PostgreSQL: whether the row has column i; then its type and its bytes (a null view for NULL).
+    bool pgCell(int i, unsigned* oid, QByteArrayView* bytes) const;
 
     Connection* m_conn;
     QString m_sql;
@@ -92,19 +96,32 @@ private:
     QStringList m_columns;   // upper-cased names (SQLite: known once opened)
 };
 
+// A SQLite pragma set while it lives and then set back to the value it had (nothing on
+// PostgreSQL). `restore` turns the value the pragma reads into the text that sets it again; without
+// it the value read is that text.
+class ScopedPragma {
+public:
+    ScopedPragma(Connection& c, const QString& name, const QString& value,
+                 QString (*restore)(const QVariant& previous) = nullptr);
+    ~ScopedPragma();
+    ScopedPragma(const ScopedPragma&) = delete;
+    ScopedPragma& operator=(const ScopedPragma&) = delete;
+
+private:
+    Connection& m_conn;
+    QString m_name;
+    QString m_previous;  // empty: nothing to set back
+};
+
 // While it lives, the connection keeps at most `kib` KiB of database pages in its own cache (SQLite;
 // the server's business on PostgreSQL), so that a long streaming run does not grow with the size of
 // the database. The earlier setting comes back afterwards.
 class PageCacheLimit {
 public:
     PageCacheLimit(Connection& c, int kib);
-    ~PageCacheLimit();
-    PageCacheLimit(const PageCacheLimit&) = delete;
-    PageCacheLimit& operator=(const PageCacheLimit&) = delete;
 
 private:
-    Connection& m_conn;
-    QVariant m_previous;
+    ScopedPragma m_cacheSize;
 };
 
 // A large value kept in a row of its own: the row of `table` whose key columns hold the values of
